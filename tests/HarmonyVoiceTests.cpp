@@ -235,6 +235,27 @@ TEST_F (VoiceAgainstShifter, SwitchingOnStartsFromAResetShifterAndFadesIn)
     EXPECT_LT (earlyPeak, 1e-4f) << "a reset shifter gives silence for its latency";
 }
 
+TEST_F (VoiceAgainstShifter, SwitchingOnAgainLeavesNoStaleDelayedAudio)
+{
+    // At full humanize the delay reads samples written before the voice went off, unless cleared.
+    auto on = onParams (4.0f, 0.8f);
+    on.humanize = 1.0f;
+    for (int c = 0; c < 300; ++c)
+        step (on, false);
+    for (int c = 0; c < 60; ++c)
+        step (offParams (on), false);
+    ASSERT_FALSE (voice.isActive());
+
+    float peak = 0.0f;
+    for (int done = 0; done + chunk <= voice.getLatencySamples(); done += chunk)
+    {
+        step (on, false);
+        for (const float x : left)
+            peak = std::max (peak, std::abs (x));
+    }
+    EXPECT_LT (peak, 1e-4f);
+}
+
 TEST_F (VoiceAgainstShifter, SwitchingOffFadesOutThenStopsTheVoice)
 {
     const auto on = onParams (4.0f, 0.8f);
@@ -287,7 +308,8 @@ TEST_F (VoiceAgainstShifter, ADelayOfAFractionOfASampleReadsInsideTheLine)
     p.humanize = 1e-9f;
     settleOn (p);
 
-    for (int c = 0; c < 50; ++c)
+    // Long enough for the write position to wrap past the line's start a few times.
+    for (int c = 0; c < 400; ++c)
     {
         step (p, true);
         expectChunk (0.70710677f, 0.70710677f, [] (int) { return 1.0f; }, 0);
