@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "processor/HarmoraProcessor.h"
+
+namespace
+{
+void setParameter (HarmoraProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float parameterValue (HarmoraProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+std::vector<float> allValues (HarmoraProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// Every parameter away from its default, so a restore that falls back to defaults shows.
+void setNonDefaultValues (HarmoraProcessor& processor)
+{
+    setParameter (processor, "key", 7.0f);
+    setParameter (processor, "scale", 1.0f);
+    const juce::StringArray voices { "oct_down", "third_down", "third_up", "fifth_up", "oct_up" };
+    for (int i = 0; i < voices.size(); ++i)
+    {
+        auto* on = processor.parameters.getParameter (voices[i] + "_on");
+        on->setValueNotifyingHost (on->getValue() > 0.5f ? 0.0f : 1.0f);
+        setParameter (processor, voices[i] + "_vol", 0.1f + 0.1f * (float) i);
+        setParameter (processor, voices[i] + "_gender", (float) ((VoiceTable[(size_t) i].defaultGender + 1) % 3));
+    }
+    setParameter (processor, "humanize", 0.125f);
+    setParameter (processor, "width", 0.25f);
+    setParameter (processor, "mix", 0.875f);
+}
+
+juce::MemoryBlock stateWithXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+juce::String savedXmlText (HarmoraProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+}
+}
+
+TEST (ProcessorState, BytesOfASavedState)
+{
+    HarmoraProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto* bytes = static_cast<const uint8_t*> (state.getData());
+    ASSERT_GT (state.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+
+    const auto length = (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
+    EXPECT_EQ (length, state.getSize() - 9);
+    EXPECT_EQ (bytes[state.getSize() - 1], 0);
+
+    const auto xmlText = savedXmlText (processor);
+    EXPECT_TRUE (xmlText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Harmora>"));
+    EXPECT_FALSE (xmlText.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (xmlText);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 20);
+    for (auto* element : xml->getChildIterator())
+    {
+        EXPECT_EQ (element->getTagName(), "PARAM");
+        EXPECT_TRUE (element->hasAttribute ("id"));
+        EXPECT_TRUE (element->hasAttribute ("value"));
+    }
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "oct_up_gender")->getDoubleAttribute ("value"), 2.0);
+}
+
+TEST (ProcessorState, RoundTripRestoresEveryParameter)
+{
+    HarmoraProcessor source;
+    setNonDefaultValues (source);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    HarmoraProcessor restored;
+    ASSERT_NE (allValues (restored), allValues (source));
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto expected = allValues (source);
+    const auto actual = allValues (restored);
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << source.getParameters()[(int) i]->getName (100);
+}
+
+TEST (ProcessorState, RootTagIsComparedIgnoringCase)
+{
+    HarmoraProcessor processor;
+    processor.setStateInformation (stateWithXml ("<HARMORA><PARAM id=\"mix\" value=\"0.25\"/></HARMORA>").getData(), 0);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), 0.5f) << "zero bytes carry no state";
+
+    const auto state = stateWithXml ("<HARMORA><PARAM id=\"mix\" value=\"0.25\"/></HARMORA>");
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), 0.25f);
+}
+
+TEST (ProcessorState, MissingElementTakesItsDefaultAndUnknownIdsAreIgnored)
+{
+    HarmoraProcessor processor;
+    setNonDefaultValues (processor);
+
+    const auto state = stateWithXml ("<Harmora><PARAM id=\"key\" value=\"4\"/><PARAM id=\"nonsense\" value=\"1\"/></Harmora>");
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_FLOAT_EQ (parameterValue (processor, "key"), 4.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), 0.5f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "oct_up_gender"), 2.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "third_up_on"), 1.0f);
+}
+
+TEST (ProcessorState, BadDataChangesNothing)
+{
+    HarmoraProcessor reference;
+    setNonDefaultValues (reference);
+    juce::MemoryBlock good;
+    reference.getStateInformation (good);
+
+    auto withBytes = [&] (std::function<void (juce::MemoryBlock&)> change)
+    {
+        juce::MemoryBlock block (good);
+        change (block);
+        return block;
+    };
+    auto setLength = [] (juce::MemoryBlock& block, uint32_t length)
+    {
+        for (int i = 0; i < 4; ++i)
+            block[4 + (size_t) i] = (char) ((length >> (8 * i)) & 0xff);
+    };
+
+    const struct { const char* what; juce::MemoryBlock data; } cases[] = {
+        { "empty", {} },
+        { "exactly eight bytes", withBytes ([] (auto& b) { b.setSize (8); }) },
+        { "wrong magic", withBytes ([] (auto& b) { b[0] = 'X'; }) },
+        { "length field zero", withBytes ([&] (auto& b) { setLength (b, 0); }) },
+        { "length field negative", withBytes ([&] (auto& b) { setLength (b, 0x80000000u); }) },
+        { "other root tag", stateWithXml ("<Other><PARAM id=\"mix\" value=\"0.1\"/></Other>") },
+        { "not xml", withBytes ([] (auto& b) { std::memset ((char*) b.getData() + 8, '#', b.getSize() - 9); }) },
+        { "truncated xml", withBytes ([] (auto& b) { b.setSize (b.getSize() / 2); }) },
+        { "random bytes", withBytes ([] (auto& b) { juce::Random r (7); for (size_t i = 0; i < b.getSize(); ++i) b[i] = (char) r.nextInt (256); }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmoraProcessor processor;
+        setNonDefaultValues (processor);
+        processor.setStateInformation (c.data.getData(), (int) c.data.getSize());
+        EXPECT_EQ (allValues (processor), allValues (reference));
+    }
+}
+
+TEST (ProcessorObject, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    const struct { const char* what; Set input; Set output; bool supported; } cases[] = {
+        { "mono in, stereo out", Set::mono(), Set::stereo(), true },
+        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
+        { "stereo in, mono out", Set::stereo(), Set::mono(), false },
+        { "disabled input", Set::disabled(), Set::stereo(), false },
+        { "disabled output", Set::stereo(), Set::disabled(), false },
+        { "three channels in", Set::createLCR(), Set::stereo(), false },
+        { "quadraphonic out", Set::stereo(), Set::quadraphonic(), false },
+        { "5.1 in and out", Set::create5point1(), Set::create5point1(), false },
+    };
+
+    HarmoraProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported);
+    }
+
+    juce::AudioProcessor::BusesLayout noBuses;
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (noBuses));
+}
+
+TEST (ProcessorObject, IdentityBusesAndPrograms)
+{
+    HarmoraProcessor processor;
+    EXPECT_EQ (processor.getName(), "Harmora");
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.2);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Entrada");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Saida");
+    EXPECT_EQ (processor.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (5), juce::String());
+}
+
+TEST (ProcessorObject, FactoryMakesAProcessor)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    EXPECT_NE (dynamic_cast<HarmoraProcessor*> (processor.get()), nullptr);
+}
