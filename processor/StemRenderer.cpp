@@ -1,0 +1,199 @@
+#include "processor/StemRenderer.h"
+
+#include "engine/HarmonyEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+
+namespace
+{
+constexpr int blockSize = 64;
+constexpr int streamBufferBytes = 32768;
+constexpr int bitsPerSample = 24;
+constexpr float blockPhaseShare = 0.9f;
+}
+
+juce::String stemFileName (int voice)
+{
+    return juce::String::formatted ("%02d ", voice + 1) + stemFileNames[(size_t) voice] + ".wav";
+}
+
+StemRenderer::StemRenderer() : juce::Thread ("Harmora - gerar stems") {}
+
+StemRenderer::~StemRenderer()
+{
+    stopThread (10000);
+}
+
+void StemRenderer::run()
+{
+    try
+    {
+        render();
+    }
+    catch (const std::bad_alloc&)
+    {
+        errorMessage = juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor.");
+    }
+
+    finished = true;
+}
+
+void StemRenderer::render()
+{
+    const int length = source.getNumSamples();
+    const int channels = source.getNumChannels();
+
+    if (length < 1 || channels < 1)
+    {
+        errorMessage = "Nenhum trecho selecionado.";
+        return;
+    }
+
+    if (outputFolder.createDirectory().failed())
+    {
+        errorMessage = juce::String::fromUTF8 (u8"Não foi possível criar a pasta de saída.");
+        return;
+    }
+
+    // The engine is large (five shifters); keep it off the thread's stack.
+    auto engine = std::make_unique<HarmonyEngine>();
+    engine->prepare (sampleRate);
+    const int latency = engine->getLatencySamples();
+    const juce::int64 total = (juce::int64) length + latency;
+
+    // Every buffer up front, so that a section too long for memory fails before any file.
+    std::array<juce::AudioBuffer<float>, numVoices> stems;
+    for (int v = 0; v < numVoices; ++v)
+        if (settings.on[v])
+        {
+            stems[(size_t) v].setSize (2, length);
+            stems[(size_t) v].clear();
+        }
+
+    juce::AudioBuffer<float> original (2, length);
+    juce::AudioBuffer<float> mix (2, length);
+    mix.clear();
+
+    float mono[blockSize];
+    float left[numVoices][blockSize];
+    float right[numVoices][blockSize];
+    float* leftPointers[numVoices];
+    float* rightPointers[numVoices];
+    for (int v = 0; v < numVoices; ++v)
+    {
+        leftPointers[v] = left[v];
+        rightPointers[v] = right[v];
+    }
+
+    for (juce::int64 offset = 0; offset < total; offset += blockSize)
+    {
+        if (threadShouldExit())
+        {
+            errorMessage = "Cancelado.";
+            return;
+        }
+
+        const int n = (int) std::min<juce::int64> (blockSize, total - offset);
+
+        // Past the section's end the engine is fed silence, so the voices' tails come out.
+        for (int i = 0; i < n; ++i)
+        {
+            const juce::int64 s = offset + i;
+            float sum = 0.0f;
+            if (s < length)
+                for (int c = 0; c < channels; ++c)
+                    sum += source.getSample (c, (int) s);
+            mono[i] = s < length ? sum / (float) channels : 0.0f;
+        }
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            std::fill (left[v], left[v] + n, 0.0f);
+            std::fill (right[v], right[v] + n, 0.0f);
+        }
+
+        engine->process (mono, n, settings, leftPointers, rightPointers);
+
+        // Output sample offset + i belongs to section sample offset + i - latency.
+        for (int i = 0; i < n; ++i)
+        {
+            const juce::int64 j = offset + i - latency;
+            if (j < 0 || j >= length)
+                continue;
+
+            for (int v = 0; v < numVoices; ++v)
+                if (settings.on[v])
+                {
+                    stems[(size_t) v].setSample (0, (int) j, left[v][i]);
+                    stems[(size_t) v].setSample (1, (int) j, right[v][i]);
+                }
+        }
+
+        progress = (float) (offset + n) * blockPhaseShare / (float) total;
+    }
+
+    // A render of the same take within the same second shares this folder: stems of voices
+    // that were on then and are off now would not belong to this render's mix.
+    for (int v = 0; v < numVoices; ++v)
+        if (! settings.on[v])
+            outputFolder.getChildFile (stemFileName (v)).deleteFile();
+
+    original.copyFrom (0, 0, source, 0, 0, length);
+    original.copyFrom (1, 0, source, channels > 1 ? 1 : 0, 0, length);
+
+    if (! writeWav (outputFolder.getChildFile (originalStemName), original))
+        return;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        if (! settings.on[v])
+            continue;
+
+        if (! writeWav (outputFolder.getChildFile (stemFileName (v)), stems[(size_t) v]))
+            return;
+
+        // Unit gain, no normalisation: the writer clips what goes beyond full scale.
+        for (int c = 0; c < 2; ++c)
+            mix.addFrom (c, 0, stems[(size_t) v], c, 0, length);
+    }
+
+    if (writeWav (outputFolder.getChildFile (mixStemName), mix))
+        progress = 1.0f;
+}
+
+bool StemRenderer::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
+{
+    const auto name = file.getFileName();
+
+    // An earlier file of this name is replaced, never appended to.
+    file.deleteFile();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
+    if (stream->failedToOpen())
+    {
+        errorMessage = juce::String::fromUTF8 (u8"Não foi possível gravar ") + name;
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+    {
+        errorMessage = "Erro ao criar " + name;
+        return false;
+    }
+    stream.release();    // the writer owns it now
+
+    if (! writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples()))
+    {
+        errorMessage = "Erro ao gravar " + name;
+        return false;
+    }
+
+    writtenFiles.add (file);
+    return true;
+}

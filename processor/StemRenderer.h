@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "processor/HarmonySettings.h"
+
+#include <atomic>
+
+// Renders one selected section into WAV stems on its own thread: the unprocessed
+// section, each enabled voice and their sum. The message thread fills the job and
+// clears the results only while the thread is not running; the results are written
+// before `finished` is raised and are read only after it.
+class StemRenderer : public juce::Thread
+{
+public:
+    StemRenderer();
+    ~StemRenderer() override;
+
+    void run() override;
+
+    // The job.
+    juce::AudioBuffer<float> source;    // one or two channels
+    double sampleRate = 48000.0;
+    HarmonySettings settings;
+    juce::File outputFolder;
+
+    // The results.
+    juce::Array<juce::File> writtenFiles;
+    juce::String errorMessage;
+    std::atomic<float> progress { 0.0f };
+    std::atomic<bool> finished { false };
+
+private:
+    void render();
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemRenderer)
+};
+
+// "01 8a Abaixo.wav" .. "05 8a Acima.wav": the number is the voice's place in the voice table.
+juce::String stemFileName (int voice);
+
+inline const juce::String originalStemName { "00 Voz Original.wav" };
+inline const juce::String mixStemName { "99 Harmora Completo.wav" };
