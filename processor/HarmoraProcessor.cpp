@@ -5,6 +5,13 @@
 #include "processor/Parameters.h"
 #include "processor/TakeBuffers.h"
 
+#if JucePlugin_Build_Standalone
+ // Only the holder's lookup is used; it finds nothing outside the standalone program.
+ #include <juce_audio_utils/juce_audio_utils.h>
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#endif
+
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -13,6 +20,25 @@ namespace
 constexpr int chunkSamples = 64;
 constexpr double maximumTakeSeconds = 60.0 * 15.0;
 constexpr double playbackRateTolerance = 0.5;
+constexpr int recordingFifoSamples = 32768;
+constexpr int fileBufferBytes = 32768;
+constexpr int recordingBits = 24;
+
+const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
+
+// "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
+juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
+{
+    auto file = folder.getChildFile (name + ".wav");
+    for (int n = 2; file.exists(); ++n)
+        file = folder.getChildFile (name + " (" + juce::String (n) + ").wav");
+    return file;
+}
+
+juce::File harmoraDocumentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Harmora");
+}
 
 // The least header in front of the samples of an uncompressed WAV or AIFF file.
 juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
@@ -58,7 +84,10 @@ HarmoraProcessor::HarmoraProcessor()
     }
 }
 
-HarmoraProcessor::~HarmoraProcessor() = default;
+HarmoraProcessor::~HarmoraProcessor()
+{
+    stopRecording();
+}
 
 const juce::String HarmoraProcessor::getName() const { return "Harmora"; }
 
@@ -101,7 +130,14 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
 
-    // The recording tap comes here, before the source is chosen.
+    // The standalone program's speakers would feed back into the microphone being recorded.
+    if (feedRecording (buffer, numInputs) && wrapperType == wrapperType_Standalone)
+    {
+        buffer.clear();
+        detectedNote = -1;
+        return;
+    }
+
 
     const auto settings = readSettings();
     const float mix = mixParam->load();
@@ -364,9 +400,196 @@ float HarmoraProcessor::playPositionFraction() const
     return length > 0 ? (float) previewPosition.load() / (float) length : 0.0f;
 }
 
-// Nothing renders or records until the renderer and the recording writer exist.
-bool HarmoraProcessor::isRendering() const { return false; }
-bool HarmoraProcessor::isRecording() const { return false; }
+bool HarmoraProcessor::startRender (juce::File& outputFolder, juce::String& error)
+{
+    if (loadedAudio.getNumSamples() == 0)
+    {
+        error = juce::String::fromUTF8 (u8"Carregue um áudio primeiro.");
+        return false;
+    }
+
+    if (isRendering())
+    {
+        error = juce::String::fromUTF8 (u8"Já está gerando.");
+        return false;
+    }
+
+    const auto settings = readSettings();
+    if (std::none_of (std::begin (settings.on), std::end (settings.on), [] (bool on) { return on; }))
+    {
+        error = "Ligue pelo menos uma voz.";
+        return false;
+    }
+
+    int start = 0, end = 0;
+    selectionRange (loadedAudio.getNumSamples(), start, end);
+
+    juce::AudioBuffer<float> section;
+    try
+    {
+        section.setSize (loadedAudio.getNumChannels(), end - start);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = StemRenderer::outOfMemoryMessage();
+        return false;
+    }
+
+    for (int c = 0; c < section.getNumChannels(); ++c)
+        section.copyFrom (c, 0, loadedAudio, c, start, end - start);
+
+    const auto base = juce::File::createLegalFileName (loadedFilePath.getFileNameWithoutExtension());
+    const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
+    const auto folder = harmoraDocumentsFolder().getChildFile (base + " - " + stamp);
+    outputFolder = folder;
+
+    if (! renderer.isThreadRunning())
+    {
+        renderer.source = std::move (section);
+        renderer.sampleRate = loadedSampleRate;
+        renderer.settings = settings;
+        renderer.outputFolder = folder;
+        renderer.writtenFiles.clear();
+        renderer.errorMessage.clear();
+        renderer.progress = 0.0f;
+        renderer.finished = false;
+        renderer.startThread();
+    }
+
+    return true;
+}
+
+bool HarmoraProcessor::startRecording (juce::String& error)
+{
+    if (isRecording())
+        return true;
+
+    if (isRendering())
+    {
+        error = "Aguarde terminar de gerar o harmora.";
+        return false;
+    }
+
+    if (! (currentSampleRate > 0.0))
+    {
+        error = juce::String::fromUTF8 (u8"O áudio não está ligado. Confira a placa de som em Options.");
+        return false;
+    }
+
+    const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
+    const auto folder = harmoraDocumentsFolder().getChildFile (juce::String::fromUTF8 (u8"Gravações"));
+
+    if (folder.createDirectory().failed())
+    {
+        error = juce::String::fromUTF8 (u8"Não foi possível criar a pasta ") + folder.getFullPathName();
+        return false;
+    }
+
+    // The stamp has one-second resolution: a recording started in the same second as an
+    // earlier one is named "... (2).wav" rather than appended to or replacing it.
+    const auto file = unusedWavFile (folder, juce::String::fromUTF8 (u8"Gravação ") + stamp);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, fileBufferBytes);
+    if (stream->failedToOpen())
+    {
+        error = juce::String::fromUTF8 (u8"Não foi possível gravar em ") + folder.getFullPathName();
+        return false;
+    }
+
+    const int channels = juce::jlimit (1, 2, getTotalNumInputChannels());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), currentSampleRate, (unsigned int) channels, recordingBits, {}, 0));
+    if (writer == nullptr)
+    {
+        error = juce::String::fromUTF8 (u8"Erro ao criar o arquivo da gravação.");
+        return false;
+    }
+    stream.release();    // the writer owns it now
+
+    recordingChannels = channels;
+    previewing = false;
+    recordingThread.startThread();
+
+    restoreMuteInput = false;
+    if (auto* muteInput = getStandaloneMuteInput(); muteInput != nullptr && (bool) muteInput->getValue())
+    {
+        muteInput->setValue (false);
+        mutedInputOption.referTo (*muteInput);
+        restoreMuteInput = true;
+    }
+
+    recordingFile = file;
+    recordedSamples = 0;
+    inputPeak = 0.0f;
+    recordingWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recordingThread,
+                                                                                 recordingFifoSamples);
+
+    // Published last, so the first block that sees the writer counts from zero.
+    const juce::ScopedLock lock (recordingLock);
+    activeWriter = recordingWriter.get();
+    return true;
+}
+
+juce::File HarmoraProcessor::stopRecording()
+{
+    if (! isRecording())
+        return {};
+
+    {
+        const juce::ScopedLock lock (recordingLock);
+        activeWriter = nullptr;
+    }
+
+    // Writes what the FIFO still holds, completes the header and closes the file.
+    recordingWriter.reset();
+
+    if (restoreMuteInput)
+    {
+        mutedInputOption.setValue (true);
+        mutedInputOption.referTo (juce::Value());
+    }
+    restoreMuteInput = false;
+
+    return recordingFile;
+}
+
+bool HarmoraProcessor::feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    const juce::ScopedTryLock tryLock (recordingLock);
+    auto* writer = activeWriter.load();
+
+    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1
+        || ! ((double) recordedSamples.load() < currentSampleRate * maximumTakeSeconds))
+        return false;
+
+    const int numSamples = buffer.getNumSamples();
+    const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
+
+    // A block the FIFO has no room for is lost from the file but still counted.
+    writer->write (inputs, numSamples);
+    recordedSamples += numSamples;
+
+    const float peak = buffer.getMagnitude (0, numSamples);
+    if (peak > inputPeak.load())
+        inputPeak = peak;
+
+    return true;
+}
+
+bool HarmoraProcessor::isRendering() const { return renderer.isThreadRunning(); }
+bool HarmoraProcessor::isRecording() const { return activeWriter.load() != nullptr; }
+
+juce::Value* getStandaloneMuteInput()
+{
+   #if JucePlugin_Build_Standalone
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            return &holder->getMuteInputValue();
+   #endif
+
+    return nullptr;
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

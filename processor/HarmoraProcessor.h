@@ -2,10 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "engine/HarmonyEngine.h"
 #include "processor/HarmonySettings.h"
+#include "processor/StemRenderer.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class HarmoraProcessor : public juce::AudioProcessor
@@ -58,6 +62,18 @@ public:
     // The preview position as a fraction of the playback copy, for the playhead.
     float playPositionFraction() const;
 
+    // Message thread. Starts rendering the selected section into a new folder under
+    // Documents/Harmora; outputFolder names it, the renderer creates it.
+    bool startRender (juce::File& outputFolder, juce::String& error);
+
+    // Message thread. Records the input into a new 24-bit WAV file under
+    // Documents/Harmora/Gravações; true also while a recording already runs.
+    bool startRecording (juce::String& error);
+
+    // Message thread. The finished recording's file, complete and closed; an empty
+    // File when no recording was running.
+    juce::File stopRecording();
+
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> detectedNote { -1 };
 
@@ -86,7 +102,33 @@ public:
     // Fractions 0..1 of the take, in either order; (0, 0) is no selection.
     std::atomic<float> selectionStart { 0.0f }, selectionEnd { 0.0f };
 
+    // Its job is written, and its results cleared, only while its thread is not running.
+    StemRenderer renderer;
+
 private:
+    juce::TimeSliceThread recordingThread { "Harmora - gravacao" };
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordingWriter;
+    // Guards the hand-over of activeWriter; the audio thread only tries it.
+    juce::CriticalSection recordingLock;
+
+public:
+    // Non-null exactly while a recording runs.
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    // Input samples offered to the writer, also those its FIFO had no room for.
+    std::atomic<juce::int64> recordedSamples { 0 };
+    // Largest input magnitude since the editor last exchanged it with 0.
+    std::atomic<float> inputPeak { 0.0f };
+
+private:
+    int recordingChannels = 2;
+    juce::File recordingFile;
+    bool restoreMuteInput = false;
+    // Refers to the standalone program's "Mute audio input" option that the start switched
+    // off, so the stop can switch it on even while the framework is tearing its holder down.
+    juce::Value mutedInputOption;
+
+    // The block callback's recording tap; true when this block was recorded.
+    bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
     void swapInPlaybackCopy (juce::AudioBuffer<float> copy, double sampleRate);
     bool isRendering() const;
     bool isRecording() const;
@@ -102,3 +144,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmoraProcessor)
 };
+
+// The standalone program's "Mute audio input" option; null in the plug-in and whenever
+// the framework's standalone holder does not exist.
+juce::Value* getStandaloneMuteInput();

@@ -20,6 +20,11 @@ juce::String stemFileName (int voice)
     return juce::String::formatted ("%02d ", voice + 1) + stemFileNames[(size_t) voice] + ".wav";
 }
 
+juce::String StemRenderer::outOfMemoryMessage()
+{
+    return juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor.");
+}
+
 StemRenderer::StemRenderer() : juce::Thread ("Harmora - gerar stems") {}
 
 StemRenderer::~StemRenderer()
@@ -35,7 +40,7 @@ void StemRenderer::run()
     }
     catch (const std::bad_alloc&)
     {
-        errorMessage = juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor.");
+        errorMessage = outOfMemoryMessage();
     }
 
     finished = true;

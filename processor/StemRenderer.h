@@ -18,6 +18,9 @@ public:
 
     void run() override;
 
+    // What a render reports when its buffers cannot be allocated.
+    static juce::String outOfMemoryMessage();
+
     // The job.
     juce::AudioBuffer<float> source;    // one or two channels
     double sampleRate = 48000.0;

@@ -356,6 +356,7 @@ TEST_F (StemRendererTest, ARenderWhoseBuffersCannotBeAllocatedEndsWithAnError)
     ASSERT_TRUE (ended);
     EXPECT_EQ (renderer.errorMessage,
                juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor."));
+    EXPECT_EQ (renderer.errorMessage, StemRenderer::outOfMemoryMessage());
     EXPECT_TRUE (renderer.writtenFiles.isEmpty());
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include "processor/HarmoraProcessor.h"
+#include "tests/TestFiles.h"
+
+namespace
+{
+using WrapperType = juce::AudioProcessor::WrapperType;
+
+// Created the way the framework's wrappers create it: the wrapper type is set first.
+std::unique_ptr<HarmoraProcessor> makeProcessor (WrapperType type, int inputs = 2)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    auto processor = std::make_unique<HarmoraProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor->setBusesLayout (layout));
+    return processor;
+}
+
+// Channel c holds (c + 1) * 0.01 * (first + i) % 50: distinct per channel and per sample.
+juce::AudioBuffer<float> inputBlock (int length, int first = 0)
+{
+    juce::AudioBuffer<float> block (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            block.setSample (c, i, (float) (c + 1) * 0.01f * (float) ((first + i) % 50));
+    return block;
+}
+
+void process (HarmoraProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
+
+void feed (HarmoraProcessor& processor, int blocks, int length)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto block = inputBlock (length, b * length);
+        process (processor, block);
+    }
+}
+
+class RecordingTest : public testing::Test
+{
+protected:
+    juce::File recordingsFolder() const
+    {
+        return home.documents().getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"));
+    }
+
+    TemporaryHome home;
+};
+}
+
+TEST_F (RecordingTest, RefusesBeforeTheDeviceRunsAndCreatesNoFolder)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->previewing = true;
+    juce::String error;
+
+    EXPECT_FALSE (processor->startRecording (error));
+    EXPECT_EQ (error, juce::String::fromUTF8 (u8"O áudio não está ligado. Confira a placa de som em Options."));
+    EXPECT_EQ (processor->activeWriter.load(), nullptr);
+    EXPECT_FALSE (home.documents().exists());
+    EXPECT_TRUE (processor->previewing.load());
+}
+
+TEST_F (RecordingTest, RefusesWhileARenderRunsBeforeLookingAtTheDevice)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    const auto take = home.folder.getChildFile ("take.wav");
+    juce::AudioBuffer<float> audio (1, 48000 * 30);
+    audio.clear();
+    ASSERT_TRUE (writeWavFile (take, audio, 48000.0));
+    juce::String error;
+    ASSERT_TRUE (processor->loadAudioFile (take, error));
+    juce::File folder;
+    ASSERT_TRUE (processor->startRender (folder, error));
+
+    for (double rate : { 0.0, 48000.0 })
+    {
+        if (rate > 0.0)
+            processor->prepareToPlay (rate, 512);
+
+        EXPECT_FALSE (processor->startRecording (error));
+        EXPECT_EQ (error, "Aguarde terminar de gerar o harmora.");
+    }
+    EXPECT_FALSE (recordingsFolder().exists());
+}
+
+TEST_F (RecordingTest, RefusesWhenTheFolderCannotBeMade)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (home.documents().replaceWithText ("not a folder"));
+    processor->previewing = true;
+
+    juce::String error;
+    EXPECT_FALSE (processor->startRecording (error));
+    EXPECT_EQ (error, juce::String::fromUTF8 (u8"Não foi possível criar a pasta ") + recordingsFolder().getFullPathName());
+    EXPECT_EQ (processor->activeWriter.load(), nullptr);
+    EXPECT_TRUE (processor->previewing.load());
+}
+
+TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
+{
+    // A home so deep that the folder can be made but the file's path is over the system's limit.
+    auto deep = home.folder;
+    while (deep.getFullPathName().length() < 4000)
+        deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
+    ASSERT_TRUE (deep.createDirectory().wasOk());
+    setenv ("HOME", deep.getFullPathName().toRawUTF8(), 1);
+
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    const auto folder = deep.getChildFile ("Documents").getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"));
+
+    juce::String error;
+    EXPECT_FALSE (processor->startRecording (error));
+    EXPECT_EQ (error, juce::String::fromUTF8 (u8"Não foi possível gravar em ") + folder.getFullPathName());
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (processor->activeWriter.load(), nullptr);
+}
+
+TEST_F (RecordingTest, RecordsOneOrTwoChannelsOfTheInputAtTheDevicesRate)
+{
+    struct Case
+    {
+        int inputs;
+        double rate;
+    };
+
+    for (const auto& c : { Case { 1, 48000.0 }, Case { 2, 44100.0 }, Case { 2, 96000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.inputs) + " inputs at " + juce::String (c.rate));
+        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3, c.inputs);
+
+        // A take at another rate must not decide the recording's rate.
+        const auto take = home.folder.getChildFile ("take.wav");
+        ASSERT_TRUE (writeWavFile (take, inputBlock (2205), 22050.0));
+        juce::String error;
+        ASSERT_TRUE (processor->loadAudioFile (take, error));
+        processor->prepareToPlay (c.rate, 512);
+        processor->startPreview();
+
+        ASSERT_TRUE (processor->startRecording (error)) << error;
+        EXPECT_FALSE (processor->previewing.load());
+        feed (*processor, 8, 512);
+        const auto file = processor->stopRecording();
+
+        EXPECT_EQ (file.getParentDirectory(), recordingsFolder());
+        const auto wav = readWav (file);
+        ASSERT_TRUE (wav.opened);
+        EXPECT_EQ (wav.channels, c.inputs);
+        EXPECT_EQ (wav.bitsPerSample, 24);
+        EXPECT_EQ (wav.sampleRate, c.rate);
+        ASSERT_EQ (wav.audio.getNumSamples(), 8 * 512);
+
+        const auto expected = inputBlock (8 * 512);
+        for (int ch = 0; ch < c.inputs; ++ch)
+            for (int i = 0; i < 8 * 512; ++i)
+                ASSERT_NEAR (wav.audio.getSample (ch, i), expected.getSample (ch, i), pcm24Step) << ch << " " << i;
+
+        EXPECT_EQ (processor->recordedSamples.load(), 8 * 512);
+        EXPECT_NEAR (processor->inputPeak.load(), 2 * 0.01f * 49, 1.0e-6f);
+    }
+}
+
+TEST_F (RecordingTest, TheFileIsNamedAfterTheTimeAndASecondRecordingInTheSameSecondGetsItsOwnFile)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+
+    // Files that a recording of this second or the next would otherwise be named like.
+    ASSERT_TRUE (recordingsFolder().createDirectory().wasOk());
+    const auto now = juce::Time::getCurrentTime();
+    juce::StringArray stamps;
+    for (int s = 0; s < 2; ++s)
+    {
+        stamps.add ((now + juce::RelativeTime::seconds (s)).formatted ("%Y-%m-%d %H%M%S"));
+        ASSERT_TRUE (recordingsFolder().getChildFile (juce::String::fromUTF8 (u8"Gravação ") + stamps[s] + ".wav")
+                         .replaceWithText ("earlier"));
+    }
+
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+    feed (*processor, 2, 256);
+    const auto file = processor->stopRecording();
+
+    EXPECT_TRUE (file.getFileName() == juce::String::fromUTF8 (u8"Gravação ") + stamps[0] + " (2).wav"
+                 || file.getFileName() == juce::String::fromUTF8 (u8"Gravação ") + stamps[1] + " (2).wav")
+        << file.getFileName();
+    EXPECT_EQ (readWav (file).audio.getNumSamples(), 512);
+    for (const auto& stamp : stamps)
+        EXPECT_EQ (recordingsFolder().getChildFile (juce::String::fromUTF8 (u8"Gravação ") + stamp + ".wav")
+                       .loadFileAsString(), "earlier");
+}
+
+TEST_F (RecordingTest, StartingAgainKeepsTheRunningRecording)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+    const auto* writer = processor->activeWriter.load();
+    feed (*processor, 1, 100);
+
+    error = "untouched";
+    EXPECT_TRUE (processor->startRecording (error));
+    EXPECT_EQ (error, "untouched");
+    EXPECT_EQ (processor->activeWriter.load(), writer);
+    EXPECT_EQ (processor->recordedSamples.load(), 100);
+    feed (*processor, 1, 100);
+    EXPECT_EQ (readWav (processor->stopRecording()).audio.getNumSamples(), 200);
+}
+
+TEST_F (RecordingTest, StopWithoutARecordingReturnsNoFileAndAStopRightAfterTheStartAValidOne)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    EXPECT_EQ (processor->stopRecording(), juce::File());
+
+    processor->prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+    const auto file = processor->stopRecording();
+
+    EXPECT_EQ (processor->activeWriter.load(), nullptr);
+    const auto wav = readWav (file);
+    ASSERT_TRUE (wav.opened);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 24);
+    EXPECT_EQ (wav.audio.getNumSamples(), 0);
+    EXPECT_EQ (processor->stopRecording(), juce::File());
+}
+
+TEST_F (RecordingTest, DestroyingTheProcessorDuringARecordingLeavesACompleteClosedFile)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+    feed (*processor, 40, 512);
+    processor.reset();
+
+    const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    const auto wav = readWav (files[0]);
+    ASSERT_TRUE (wav.opened);
+    EXPECT_EQ (wav.audio.getNumSamples(), 40 * 512);
+    // A closed file's header accounts for every byte: 24-bit stereo samples after a 44-byte header at most.
+    EXPECT_LE (files[0].getSize(), 40 * 512 * 6 + 44 + 200);
+    EXPECT_GE (files[0].getSize(), 40 * 512 * 6 + 44);
+}
+
+TEST_F (RecordingTest, ABlockTheFifoCannotHoldIsCountedButMissingFromTheFile)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+
+    auto tooLong = inputBlock (40000);
+    process (*processor, tooLong);
+    auto fits = inputBlock (512, 7);
+    process (*processor, fits);
+    const auto file = processor->stopRecording();
+
+    EXPECT_EQ (processor->recordedSamples.load(), 40512);
+    const auto wav = readWav (file);
+    ASSERT_EQ (wav.audio.getNumSamples(), 512);
+    EXPECT_NEAR (wav.audio.getSample (0, 0), inputBlock (512, 7).getSample (0, 0), pcm24Step);
+}
+
+TEST_F (RecordingTest, StopsFeedingAtFifteenMinutesAndTheStandaloneProgramIsHeardAgain)
+{
+    // 8 kHz keeps 900 seconds small; blocks larger than the FIFO keep the file empty.
+    const double rate = 8000.0;
+    const juce::int64 cap = (juce::int64) (rate * 900.0);
+    const int blockLength = 40000;
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    processor->prepareToPlay (rate, blockLength);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+
+    const int blocksBelowCap = (int) (cap / blockLength) - 1;
+    feed (*processor, blocksBelowCap, blockLength);
+    ASSERT_EQ (processor->recordedSamples.load(), (juce::int64) blocksBelowCap * blockLength);
+
+    // Starts below the cap, so it is fed whole although it ends beyond.
+    auto last = inputBlock (blockLength + 10000);
+    process (*processor, last);
+    const auto atCap = (juce::int64) blocksBelowCap * blockLength + blockLength + 10000;
+    EXPECT_EQ (processor->recordedSamples.load(), atCap);
+    EXPECT_EQ (last.getMagnitude (0, last.getNumSamples()), 0.0f);
+
+    auto after = inputBlock (blockLength);
+    process (*processor, after);
+    EXPECT_EQ (processor->recordedSamples.load(), atCap);
+    EXPECT_GT (after.getMagnitude (0, after.getNumSamples()), 0.0f);
+    EXPECT_NE (processor->stopRecording(), juce::File());
+}
+
+TEST_F (RecordingTest, TheStandaloneProgramIsSilentWhileItRecordsAndThePlugInKeepsHarmonising)
+{
+    struct Case
+    {
+        WrapperType type;
+        bool silent;
+    };
+
+    for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Standalone, true },
+                           Case { juce::AudioProcessor::wrapperType_VST3, false } })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.type));
+        auto processor = makeProcessor (c.type);
+        processor->prepareToPlay (48000.0, 16384);
+        ASSERT_EQ (processor->wrapperType, c.type);
+
+        juce::String error;
+        ASSERT_TRUE (processor->startRecording (error));
+        processor->detectedNote = 60;
+
+        // Longer than the latency, so the delayed dry signal reaches the output.
+        auto block = inputBlock (16384);
+        process (*processor, block);
+
+        EXPECT_EQ (block.getMagnitude (0, block.getNumSamples()) == 0.0f, c.silent);
+        if (c.silent)
+        {
+            EXPECT_EQ (processor->detectedNote.load(), -1);
+        }
+        EXPECT_EQ (processor->recordedSamples.load(), 16384);
+        EXPECT_GT (processor->inputPeak.load(), 0.0f);
+
+        processor->stopRecording();
+        auto afterwards = inputBlock (16384);
+        process (*processor, afterwards);
+        EXPECT_GT (afterwards.getMagnitude (0, afterwards.getNumSamples()), 0.0f);
+    }
+}
