@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "processor/HarmoraProcessor.h"
+#include "tests/TestFiles.h"
+
+namespace
+{
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+// The standalone program as the framework builds it: the process is a standalone
+// application and the filter window, with the plug-in holder and its processor, is on the desktop.
+class StandaloneProgram
+{
+public:
+    explicit StandaloneProgram (juce::PropertySet* settings = nullptr)
+    {
+        juce::JUCEApplicationBase::createInstance = &noApplication;
+        window = std::make_unique<juce::StandaloneFilterWindow> ("Harmora", juce::Colours::black, settings, false);
+
+        // The test plays the audio device's part itself.
+        holder().stopPlaying();
+        holder().deviceManager.closeAudioDevice();
+        processor().prepareToPlay (48000.0, 512);
+    }
+
+    ~StandaloneProgram()
+    {
+        window.reset();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    }
+
+    juce::StandalonePluginHolder& holder() { return *window->getPluginHolder(); }
+    HarmoraProcessor& processor() { return dynamic_cast<HarmoraProcessor&> (*holder().processor); }
+    juce::Value& muteInput() { return holder().getMuteInputValue(); }
+    void close() { window.reset(); }
+
+private:
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+};
+
+class StandaloneMuteInputTest : public testing::Test
+{
+protected:
+    TemporaryHome home;
+};
+}
+
+TEST_F (StandaloneMuteInputTest, IsTheHoldersOptionOnlyInTheStandaloneProgram)
+{
+    EXPECT_EQ (getStandaloneMuteInput(), nullptr);
+
+    StandaloneProgram program;
+    EXPECT_EQ (program.processor().wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (getStandaloneMuteInput(), &program.muteInput());
+
+    // A process that is not the standalone application, as a host loading the plug-in.
+    juce::JUCEApplicationBase::createInstance = nullptr;
+    EXPECT_EQ (getStandaloneMuteInput(), nullptr);
+}
+
+TEST_F (StandaloneMuteInputTest, ARecordingSwitchesTheMuteOffAndTheStopSwitchesItBackOn)
+{
+    StandaloneProgram program;
+
+    for (bool mutedAtStart : { true, false })
+    {
+        SCOPED_TRACE (mutedAtStart ? "muted at the start" : "not muted at the start");
+        program.muteInput() = mutedAtStart;
+
+        juce::String error;
+        ASSERT_TRUE (program.processor().startRecording (error)) << error;
+        EXPECT_FALSE ((bool) program.muteInput().getValue());
+
+        EXPECT_NE (program.processor().stopRecording(), juce::File());
+        EXPECT_EQ ((bool) program.muteInput().getValue(), mutedAtStart);
+
+        // A stop without a recording leaves the option alone.
+        program.muteInput() = ! mutedAtStart;
+        EXPECT_EQ (program.processor().stopRecording(), juce::File());
+        EXPECT_EQ ((bool) program.muteInput().getValue(), ! mutedAtStart);
+    }
+}
+
+TEST_F (StandaloneMuteInputTest, ARefusedStartLeavesTheMuteOn)
+{
+    StandaloneProgram program;
+    program.muteInput() = true;
+    ASSERT_TRUE (home.documents().replaceWithText ("not a folder"));
+
+    juce::String error;
+    EXPECT_FALSE (program.processor().startRecording (error));
+    EXPECT_TRUE ((bool) program.muteInput().getValue());
+}
+
+TEST_F (StandaloneMuteInputTest, QuittingDuringARecordingSavesTheMuteSwitchedOnAndTheFileComplete)
+{
+    juce::PropertySet settings;
+    StandaloneProgram program (&settings);
+    program.muteInput() = true;
+
+    juce::String error;
+    ASSERT_TRUE (program.processor().startRecording (error)) << error;
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    block.setSample (0, 100, 0.5f);
+    juce::MidiBuffer midi;
+    program.processor().processBlock (block, midi);
+
+    juce::Value option;
+    option.referTo (program.muteInput());
+    program.close();    // the holder deletes the processor, then saves its settings
+
+    EXPECT_TRUE ((bool) option.getValue());
+    EXPECT_TRUE (settings.getBoolValue ("shouldMuteInput", false));
+
+    const auto recordings = home.documents().getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"))
+                                .findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (recordings.size(), 1);
+    const auto wav = readWav (recordings[0]);
+    ASSERT_EQ (wav.audio.getNumSamples(), 512);
+    EXPECT_NEAR (wav.audio.getSample (0, 100), 0.5f, pcm24Step);
+}
