@@ -6,7 +6,32 @@ namespace yin
 {
 void difference (const float* frame, int window, int maxLag, float* cmnd)
 {
-    for (int tau = 1; tau <= maxLag; ++tau)
+    // Eight neighbouring lags at a time, each still summed in order of k: the compiler can
+    // keep the eight sums in vector registers, and every lag gets the same value as alone.
+    constexpr int lanes = 8;
+    int tau = 1;
+
+    for (; tau + lanes - 1 <= maxLag; tau += lanes)
+    {
+        float sums[lanes] {};
+
+        for (int k = 0; k < window; ++k)
+        {
+            const float x = frame[k];
+            const float* shiftedFrame = frame + k + tau;
+
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float diff = x - shiftedFrame[j];
+                sums[j] += diff * diff;
+            }
+        }
+
+        for (int j = 0; j < lanes; ++j)
+            cmnd[tau + j] = sums[j];
+    }
+
+    for (; tau <= maxLag; ++tau)
     {
         float sum = 0.0f;
 

@@ -377,6 +377,31 @@ TEST (YinBestLag, ThresholdDescentAndRefinement)
     }
 }
 
+TEST (YinDifference, EveryLagIsItsFullSum)
+{
+    // Lag counts of the real rates, none a multiple of the blocking, so the tail lags count too.
+    for (const int maxLag : { 341, 371, 740, 5 })
+    {
+        SCOPED_TRACE (maxLag);
+        const int window = 480;
+        juce::Random random (7);
+        std::vector<float> frame ((size_t) (maxLag + 2 + window));
+        for (auto& x : frame)
+            x = random.nextFloat() * 2.0f - 1.0f;
+
+        std::vector<float> cmnd ((size_t) maxLag + 2, -1.0f);
+        yin::difference (frame.data(), window, maxLag, cmnd.data());
+
+        for (int tau = 1; tau <= maxLag; ++tau)
+        {
+            float expected = 0.0f;
+            for (int k = 0; k < window; ++k)
+                expected += (frame[(size_t) k] - frame[(size_t) (k + tau)]) * (frame[(size_t) k] - frame[(size_t) (k + tau)]);
+            ASSERT_FLOAT_EQ (cmnd[(size_t) tau], expected) << "lag " << tau;
+        }
+    }
+}
+
 TEST (HarmonyEngineLatency, IsTheFirstShifterDelay)
 {
     HarmonyEngine engine;
