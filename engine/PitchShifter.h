@@ -1,7 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+class PeakLockedVocoder;
+
 // Phase-vocoder pitch and formant shifter for one sung voice.
 // All allocation and FFT planning happens in configure(); process() is real-time safe.
+// The delay is exactly one block: a frame is shifted as soon as its last sample is in
+// and its output starts with the next sample.
 class PitchShifter
 {
 public:
@@ -33,5 +40,24 @@ public:
     int outputLatency() const;
 
 private:
-    // Implementation state lives here.
+    struct Channel
+    {
+        std::vector<float> input;   // the latest block of input, oldest first
+        std::vector<float> output;  // overlap-added output, next sample first
+        std::unique_ptr<PeakLockedVocoder> vocoder;
+    };
+
+    void shiftFrame();
+
+    int blockSize = 0;
+    int hopSize = 0;
+    int filled = 0;  // samples since the last frame
+    std::vector<float> analysisWindow, synthesisWindow;
+    std::vector<float> frame, shifted;
+    std::vector<Channel> channelStates;
+
+    float ratio = 1.0f;
+    float tonalityLimit = 0.0f;
+    float formantFactor = 1.0f;
+    bool compensatePitch = false;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/FftwTransforms.h"
+#include "engine/FrequencyMap.h"
+#include "engine/SpectralEnvelope.h"
+
+#include <vector>
+
+// How one frame is shifted: the frequency map in bins and the formant handling.
+struct ShiftSettings
+{
+    FrequencyMap map;
+    float formantFactor = 1.0f;
+    bool compensatePitch = false;
+
+    bool needsEnvelope() const
+    {
+        return compensatePitch ? ! (map.isIdentity() && formantFactor == 1.0f) : formantFactor != 1.0f;
+    }
+};
+
+// Frequency-domain pitch shift of one channel, one analysis frame at a time.
+// Each spectral peak is moved, with the bins around it, to its mapped frequency
+// (fractional bins, magnitudes interpolated); its phase advances by the mapped
+// frequency over the hop and the bins around it keep their phase relation to the peak
+// (identity phase locking), so partials stay coherent. At ratio 1 this reproduces the
+// input exactly. Frames are zero-phase: the window centre is time zero.
+class PeakLockedVocoder
+{
+public:
+    PeakLockedVocoder (int fftSize, int hop);
+
+    void reset();
+
+    // frame: fftSize windowed input samples in time order. result: fftSize samples of
+    // the shifted frame, before the synthesis window, scaled by fftSize.
+    void process (const float* frame, float* result, const ShiftSettings& settings);
+
+private:
+    struct Peak
+    {
+        int bin;
+        double inputBin;   // the partial's frequency in bins, from the phase advance
+        double outputBin;  // where the map puts it
+        float rotationRe;  // turns the input phase at the peak into the output phase
+        float rotationIm;
+    };
+
+    void analyse();
+    void findPeaks (bool withLevels);
+    void placePeaks (const FrequencyMap& map);
+    void synthesise (const ShiftSettings& settings, bool withEnvelope);
+    void keepSpectrum();
+
+    int size;
+    int bins;
+    int hop;
+    RealFft fft;
+    SpectralEnvelope envelope;
+    std::vector<double> expectedAdvance;  // phase a bin-centred partial gains per hop
+    std::vector<float> magnitude, logMagnitude;
+    std::vector<float> previousRe, previousIm;
+    std::vector<float> outputRe, outputIm;  // also the previous output during placePeaks
+    std::vector<Peak> peaks;
+    std::vector<int> peakBins;
+    std::vector<float> peakLevels;
+    int peakCount = 0;
+};

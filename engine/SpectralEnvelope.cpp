@@ -1,0 +1,128 @@
+#include "engine/SpectralEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Quefrency search range for the pitch period, as fractions of the FFT length: a
+// harmonic spacing of 6 to 120 bins (about 50 Hz to 1 kHz for a 0.12 s window).
+constexpr int longestPeriodDivisor = 6;
+constexpr int shortestPeriodDivisor = 120;
+
+// Cepstral peak height (natural log units) above which a frame counts as voiced.
+constexpr float voicedThreshold = 0.08f;
+
+// Without a pitch the lifter ends at this fraction of the FFT length (3 ms at 0.12 s).
+constexpr int unvoicedCutoffDivisor = 40;
+
+// A peak is dropped when a louder one lies within this part of the harmonic spacing.
+constexpr float prominenceSpan = 0.75f;
+}
+
+SpectralEnvelope::SpectralEnvelope (int bins)
+    : lastBin (bins - 1),
+      fftSize (2 * (bins - 1)),
+      transform (bins),
+      keptBins (static_cast<size_t> (bins)),
+      keptLevels (static_cast<size_t> (bins)),
+      envelope (static_cast<size_t> (bins))
+{
+}
+
+void SpectralEnvelope::analyse (const float* logMagnitude, const int* peakBins, const float* peakLevels, int peakCount)
+{
+    if (peakCount == 0)
+    {
+        std::copy (logMagnitude, logMagnitude + lastBin + 1, envelope.begin());
+        return;
+    }
+
+    const int period = findPitchPeriod (logMagnitude);
+    const float spacing = period > 0 ? static_cast<float> (fftSize) / static_cast<float> (period) : 0.0f;
+    joinProminentPeaks (peakBins, peakLevels, peakCount, spacing);
+    smooth (period);
+}
+
+int SpectralEnvelope::findPitchPeriod (const float* logMagnitude)
+{
+    std::copy (logMagnitude, logMagnitude + lastBin + 1, transform.input());
+    transform.run();
+    const float* cepstrum = transform.output();
+
+    const int first = std::max (2, fftSize / shortestPeriodDivisor);
+    const int last = std::min (lastBin, fftSize / longestPeriodDivisor);
+    int best = first;
+    for (int q = first + 1; q <= last; ++q)
+        if (cepstrum[q] > cepstrum[best])
+            best = q;
+
+    const float height = cepstrum[best] / static_cast<float> (fftSize);
+    return height > voicedThreshold ? best : 0;
+}
+
+void SpectralEnvelope::joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing)
+{
+    const float span = prominenceSpan * spacing;
+    int kept = 0;
+    int low = 0;
+    for (int p = 0; p < peakCount; ++p)
+    {
+        const auto position = static_cast<float> (peakBins[p]);
+        while (static_cast<float> (peakBins[low]) < position - span)
+            ++low;
+
+        bool prominent = true;
+        for (int q = low; q < peakCount && static_cast<float> (peakBins[q]) <= position + span; ++q)
+            if (peakLevels[q] > peakLevels[p])
+            {
+                prominent = false;
+                break;
+            }
+
+        if (prominent)
+        {
+            keptBins[static_cast<size_t> (kept)] = peakBins[p];
+            keptLevels[static_cast<size_t> (kept)] = peakLevels[p];
+            ++kept;
+        }
+    }
+
+    float* joined = transform.input();
+    std::fill (joined, joined + keptBins[0], keptLevels[0]);
+    for (int p = 0; p + 1 < kept; ++p)
+    {
+        const int from = keptBins[static_cast<size_t> (p)];
+        const int to = keptBins[static_cast<size_t> (p) + 1];
+        const float start = keptLevels[static_cast<size_t> (p)];
+        const float step = (keptLevels[static_cast<size_t> (p) + 1] - start) / static_cast<float> (to - from);
+        for (int k = from; k < to; ++k)
+            joined[k] = start + step * static_cast<float> (k - from);
+    }
+    std::fill (joined + keptBins[static_cast<size_t> (kept) - 1], joined + lastBin + 1, keptLevels[static_cast<size_t> (kept) - 1]);
+}
+
+void SpectralEnvelope::smooth (int period)
+{
+    transform.run();
+
+    // Raised-cosine lifter from half the period to the period: the harmonic ripple
+    // left between the joined peaks sits at the period and its multiples.
+    const int end = std::min (lastBin, period > 0 ? period : fftSize / unvoicedCutoffDivisor);
+    const int start = end / 2;
+    const float scale = 1.0f / static_cast<float> (fftSize);
+    const float* cepstrum = transform.output();
+    float* liftered = transform.input();
+    for (int q = 0; q <= lastBin; ++q)
+    {
+        float weight = 0.0f;
+        if (q <= start)
+            weight = 1.0f;
+        else if (q < end)
+            weight = 0.5f + 0.5f * std::cos (3.14159265f * static_cast<float> (q - start) / static_cast<float> (end - start));
+        liftered[q] = cepstrum[q] * weight * scale;
+    }
+
+    transform.run();
+    std::copy (transform.output(), transform.output() + lastBin + 1, envelope.begin());
+}

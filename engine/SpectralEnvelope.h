@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/FftwTransforms.h"
+
+#include <vector>
+
+// Smooth log-magnitude envelope of one analysis frame, for formant handling.
+// The spectral peaks are first joined into an upper envelope (only peaks that stand
+// above their neighbours within most of a harmonic spacing, so it runs over the
+// harmonics, not through the valleys between them), which is then cepstrally smoothed
+// with a lifter below the pitch period. The period comes from the frame's cepstrum.
+class SpectralEnvelope
+{
+public:
+    explicit SpectralEnvelope (int bins);
+
+    // logMagnitude: natural log of |X| per bin. Peaks ascend by bin; levels are the
+    // peaks' log amplitudes (corrected for where the partial falls between bins).
+    void analyse (const float* logMagnitude, const int* peakBins, const float* peakLevels, int peakCount);
+
+    // Natural-log envelope at a fractional bin, held constant past the ends.
+    float at (float bin) const
+    {
+        if (bin <= 0.0f)
+            return envelope[0];
+        if (bin >= static_cast<float> (lastBin))
+            return envelope[static_cast<size_t> (lastBin)];
+        const auto i = static_cast<int> (bin);
+        const float f = bin - static_cast<float> (i);
+        return envelope[static_cast<size_t> (i)] + f * (envelope[static_cast<size_t> (i) + 1] - envelope[static_cast<size_t> (i)]);
+    }
+
+private:
+    int findPitchPeriod (const float* logMagnitude);
+    void joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing);
+    void smooth (int period);
+
+    int lastBin;
+    int fftSize;
+    CosineTransform transform;
+    std::vector<int> keptBins;
+    std::vector<float> keptLevels;
+    std::vector<float> envelope;
+};

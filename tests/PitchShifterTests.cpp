@@ -1,0 +1,392 @@
+#include "engine/PitchShifter.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+using Signal = std::vector<float>;
+
+// The harmony voice's configuration: 0.12 s block, 0.03 s interval, 8 kHz tonality limit.
+struct Voice
+{
+    double rate;
+    float tonalityLimit;
+
+    explicit Voice (double sampleRate) : rate (sampleRate), tonalityLimit (static_cast<float> (8000.0 / sampleRate)) {}
+
+    int block() const { return static_cast<int> (double (float (rate)) * 0.12); }
+    int interval() const { return static_cast<int> (double (float (rate)) * 0.03); }
+};
+
+struct Formants
+{
+    float factor = 1.0f;
+    bool compensate = true;
+};
+
+// Runs a whole signal through a freshly configured shifter in calls of callSize samples,
+// asking ratioAt (time in seconds) for the ratio before every call.
+Signal shift (const Signal& input, const Voice& voice, const std::function<double (double)>& ratioAt,
+              Formants formants = {}, int callSize = 64)
+{
+    PitchShifter shifter;
+    shifter.configure (1, voice.block(), voice.interval(), false);
+    Signal output (input.size());
+    for (size_t start = 0; start < input.size(); start += static_cast<size_t> (callSize))
+    {
+        const int count = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (callSize)));
+        shifter.setTransposeFactor (static_cast<float> (ratioAt (double (start) / voice.rate)), voice.tonalityLimit);
+        shifter.setFormantFactor (formants.factor, formants.compensate);
+        const float* in[] { input.data() + start };
+        float* out[] { output.data() + start };
+        shifter.process (in, count, out, count);
+    }
+    return output;
+}
+
+std::function<double (double)> constantRatio (double ratio)
+{
+    return [ratio] (double) { return ratio; };
+}
+
+// Sum of the harmonics of f0 with the given amplitude function of frequency.
+Signal harmonicTone (double rate, double f0, int harmonics, double seconds, const std::function<double (double)>& amplitude)
+{
+    Signal signal (static_cast<size_t> (seconds * rate));
+    for (int h = 1; h <= harmonics; ++h)
+    {
+        const double f = f0 * h;
+        const double a = amplitude (f);
+        const double phase = 0.7 * h * h;  // spread the phases so the waveform has no huge peaks
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] += static_cast<float> (a * std::sin (2.0 * pi * f * double (i) / rate + phase));
+    }
+    return signal;
+}
+
+// Magnitude of the Hann-windowed DTFT of signal[start, start + length) at frequency f,
+// scaled so that a sinusoid of amplitude a gives a.
+double toneAmplitude (const Signal& signal, size_t start, size_t length, double f, double rate)
+{
+    const std::complex<double> step = std::polar (1.0, -2.0 * pi * f / rate);
+    std::complex<double> rotor (1.0, 0.0), sum (0.0, 0.0);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * double (i) / double (length));
+        sum += w * double (signal[start + i]) * rotor;
+        rotor *= step;
+    }
+    return 4.0 * std::abs (sum) / double (length);
+}
+
+// Frequency of the strongest component in [low, high], by golden-section search.
+double peakFrequency (const Signal& signal, size_t start, size_t length, double rate, double low, double high)
+{
+    const double g = 0.5 * (std::sqrt (5.0) - 1.0);
+    double a = low, b = high;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = toneAmplitude (signal, start, length, c, rate), fd = toneAmplitude (signal, start, length, d, rate);
+    while (b - a > 1.0e-4)
+    {
+        if (fc > fd)
+        {
+            b = d; d = c; fd = fc;
+            c = b - g * (b - a);
+            fc = toneAmplitude (signal, start, length, c, rate);
+        }
+        else
+        {
+            a = c; c = d; fc = fd;
+            d = a + g * (b - a);
+            fd = toneAmplitude (signal, start, length, d, rate);
+        }
+    }
+    return 0.5 * (a + b);
+}
+
+double decibels (double amplitude) { return 20.0 * std::log10 (amplitude); }
+
+// Where the measurement window starts: past the latency and the shifter's settling.
+size_t steadyStart (const Voice& voice) { return static_cast<size_t> (voice.block() + voice.rate * 0.25); }
+
+//==============================================================================
+struct PitchCase
+{
+    double rate;
+    double ratio;
+};
+
+class PitchShifterPitch : public testing::TestWithParam<PitchCase> {};
+
+TEST_P (PitchShifterPitch, FundamentalLandsWithinThreeCentsOfTheTarget)
+{
+    const auto [rate, ratio] = GetParam();
+    const Voice voice (rate);
+    const auto input = harmonicTone (rate, 220.0, 15, 1.5, [] (double) { return 0.05; });
+    const auto output = shift (input, voice, constantRatio (ratio));
+
+    const double target = 220.0 * ratio;
+    const auto start = steadyStart (voice);
+    const double found = peakFrequency (output, start, output.size() - start, rate, target * 0.98, target * 1.02);
+    EXPECT_NEAR (1200.0 * std::log2 (found / target), 0.0, 3.0) << "found " << found << " Hz for " << target << " Hz";
+}
+
+std::vector<PitchCase> pitchCases()
+{
+    std::vector<PitchCase> cases;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double semitones : { -12.0, -4.0, 4.0, 7.0, 12.0 })
+            cases.push_back ({ rate, std::pow (2.0, semitones / 12.0) });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndIntervals, PitchShifterPitch, testing::ValuesIn (pitchCases()));
+
+//==============================================================================
+// A sung-like test signal: a harmonic tone with vibrato plus a little noise.
+Signal vibratoVoice (double rate, double seconds)
+{
+    Signal signal (static_cast<size_t> (seconds * rate));
+    uint32_t noise = 12345;
+    double phase = 0.0;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const double t = double (i) / rate;
+        phase += 2.0 * pi * 196.0 * (1.0 + 0.01 * std::sin (2.0 * pi * 5.5 * t)) / rate;
+        double s = 0.0;
+        for (int h = 1; h <= 20; ++h)
+            s += 0.3 / h * std::sin (h * phase + h);
+        noise = noise * 1664525u + 1013904223u;
+        signal[i] = static_cast<float> (s + 0.01 * (double (noise >> 8) / double (1u << 24) - 0.5));
+    }
+    return signal;
+}
+
+struct TransparencyCase
+{
+    double rate;
+    int callSize;
+    bool compensate;
+};
+
+class PitchShifterTransparency : public testing::TestWithParam<TransparencyCase> {};
+
+TEST_P (PitchShifterTransparency, RatioOneReturnsTheInputDelayedByTheLatency)
+{
+    const auto [rate, callSize, compensate] = GetParam();
+    const Voice voice (rate);
+    PitchShifter probe;
+    probe.configure (1, voice.block(), voice.interval(), false);
+    const int latency = probe.inputLatency() + probe.outputLatency();
+    ASSERT_LE (latency, voice.block());
+
+    const auto input = vibratoVoice (rate, 1.0);
+    const auto output = shift (input, voice, constantRatio (1.0), { 1.0f, compensate }, callSize);
+
+    double signal = 0.0, error = 0.0;
+    for (size_t i = steadyStart (voice); i < output.size(); ++i)
+    {
+        const double expected = input[i - static_cast<size_t> (latency)];
+        signal += expected * expected;
+        error += (output[i] - expected) * (output[i] - expected);
+    }
+    EXPECT_GT (10.0 * std::log10 (signal / error), 60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesCallSizesAndFormantModes, PitchShifterTransparency,
+                          testing::Values (TransparencyCase { 44100.0, 64, true }, TransparencyCase { 48000.0, 64, true },
+                                           TransparencyCase { 96000.0, 64, true }, TransparencyCase { 48000.0, 1, true },
+                                           TransparencyCase { 48000.0, 256, false }, TransparencyCase { 48000.0, 97, false }));
+
+//==============================================================================
+TEST (PitchShifterStreaming, OutputDoesNotDependOnHowTheInputIsSplitIntoCalls)
+{
+    const Voice voice (48000.0);
+    const auto input = vibratoVoice (voice.rate, 0.6);
+    const auto reference = shift (input, voice, constantRatio (1.5), {}, 64);
+
+    for (int callSize : { 1, 13, 128, 256 })
+        EXPECT_EQ (shift (input, voice, constantRatio (1.5), {}, callSize), reference) << "call size " << callSize;
+}
+
+TEST (PitchShifterStreaming, ResetForgetsEarlierInput)
+{
+    const Voice voice (48000.0);
+    PitchShifter shifter;
+    shifter.configure (1, voice.block(), voice.interval(), false);
+    shifter.setTransposeFactor (1.26f, voice.tonalityLimit);
+    shifter.setFormantFactor (1.16f, true);
+
+    auto input = vibratoVoice (voice.rate, 0.5);
+    Signal output (input.size());
+    const float* in[] { input.data() };
+    float* out[] { output.data() };
+    shifter.process (in, static_cast<int> (input.size()), out, static_cast<int> (output.size()));
+    ASSERT_GT (*std::max_element (output.begin(), output.end()), 0.01f);
+
+    shifter.reset();
+    std::fill (input.begin(), input.end(), 0.0f);
+    for (size_t start = 0; start < input.size(); start += 256)
+    {
+        const int count = static_cast<int> (std::min<size_t> (256, input.size() - start));
+        const float* silentIn[] { input.data() + start };
+        float* silentOut[] { output.data() + start };
+        shifter.process (silentIn, count, silentOut, count);
+    }
+    EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float s) { return s == 0.0f; }));
+}
+
+//==============================================================================
+// Magnitude of a two-pole resonance at f, peak at centre, -3 dB bandwidth about width.
+double resonance (double f, double centre, double width)
+{
+    const double x = (f - centre) / (0.5 * width);
+    const double y = (f + centre) / (0.5 * width);
+    return 1.0 / std::sqrt ((1.0 + x * x) * (1.0 + y * y) / (1.0 + (2.0 * centre / width) * (2.0 * centre / width)));
+}
+
+constexpr double vowelFormants[] { 700.0, 1200.0, 2600.0 };
+
+double vowelEnvelope (double f)
+{
+    return 0.02 * (resonance (f, 700.0, 160.0) + 0.6 * resonance (f, 1200.0, 180.0) + 0.3 * resonance (f, 2600.0, 240.0));
+}
+
+// Peak of the envelope traced by the harmonics of f0 in [low, high]: the loudest
+// harmonic, refined by a parabola through its neighbours' levels in dB.
+double envelopePeak (const Signal& signal, size_t start, double rate, double f0, double low, double high)
+{
+    const size_t length = signal.size() - start;
+    const auto level = [&] (int h) { return decibels (toneAmplitude (signal, start, length, h * f0, rate)); };
+    int best = static_cast<int> (std::ceil (low / f0));
+    for (int h = best + 1; h * f0 <= high; ++h)
+        if (level (h) > level (best))
+            best = h;
+    const double below = level (best - 1), at = level (best), above = level (best + 1);
+    return f0 * (best + 0.5 * (below - above) / (below - 2.0 * at + above));
+}
+
+struct FormantCase
+{
+    Formants formants;
+    double envelopeScale;  // where the output's envelope sits relative to the input's
+};
+
+class PitchShifterFormants : public testing::TestWithParam<FormantCase> {};
+
+TEST_P (PitchShifterFormants, EnvelopePeaksSitWhereTheFormantModeSays)
+{
+    const auto [formants, envelopeScale] = GetParam();
+    const Voice voice (48000.0);
+    const double f0 = 150.0, ratio = 1.5;
+    const auto input = harmonicTone (voice.rate, f0, 46, 1.4, vowelEnvelope);
+    const auto output = shift (input, voice, constantRatio (ratio), formants);
+
+    // The reference is the vowel made directly at the new pitch with the scaled envelope:
+    // measured through the same harmonics, the estimator's bias cancels.
+    const auto reference = harmonicTone (voice.rate, f0 * ratio, 30, 1.4, [envelopeScale] (double f) {
+        return vowelEnvelope (f / envelopeScale);
+    });
+
+    const auto start = steadyStart (voice);
+    for (double formant : vowelFormants)
+    {
+        const double low = formant * envelopeScale * 0.8, high = formant * envelopeScale * 1.2;
+        const double expected = envelopePeak (reference, start, voice.rate, f0 * ratio, low, high);
+        const double found = envelopePeak (output, start, voice.rate, f0 * ratio, low, high);
+        EXPECT_NEAR (found / expected, 1.0, 0.05) << "formant near " << formant << " Hz: expected " << expected
+                                                  << " Hz, found " << found << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (CompensationAndFactor, PitchShifterFormants,
+                          testing::Values (FormantCase { { 1.0f, true }, 1.0 }, FormantCase { { 1.16f, true }, 1.16 },
+                                           FormantCase { { 0.86f, true }, 0.86 }, FormantCase { { 1.0f, false }, 1.5 }));
+
+//==============================================================================
+// Share of the energy of signal[start, end) above the cutoff, from averaged Hann-windowed spectra.
+double energyAbove (const Signal& signal, size_t start, double rate, double cutoff)
+{
+    constexpr int size = 4096;
+    std::vector<float> frame (size);
+    std::vector<fftwf_complex> spectrum (size / 2 + 1);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d (size, frame.data(), spectrum.data(), FFTW_ESTIMATE);
+    double above = 0.0, total = 0.0;
+    for (size_t at = start; at + size <= signal.size(); at += size / 2)
+    {
+        for (int i = 0; i < size; ++i)
+            frame[static_cast<size_t> (i)] = signal[at + static_cast<size_t> (i)] * static_cast<float> (0.5 - 0.5 * std::cos (2.0 * pi * i / size));
+        fftwf_execute (plan);
+        for (int k = 1; k <= size / 2; ++k)
+        {
+            const double power = double (spectrum[static_cast<size_t> (k)][0]) * spectrum[static_cast<size_t> (k)][0]
+                                 + double (spectrum[static_cast<size_t> (k)][1]) * spectrum[static_cast<size_t> (k)][1];
+            total += power;
+            if (k * rate / size > cutoff)
+                above += power;
+        }
+    }
+    fftwf_destroy_plan (plan);
+    return above / total;
+}
+
+class PitchShifterSmoothness : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterSmoothness, RatioChangedOnEveryCallAddsNoClicks)
+{
+    const Voice voice (GetParam());
+    const auto input = harmonicTone (voice.rate, 220.0, 17, 2.0, [] (double f) { return 0.1 / (1.0 + f / 1000.0); });
+    const auto vibrato = [] (double t) { return std::pow (2.0, (4.0 + 0.08 * std::sin (2.0 * pi * 5.0 * t)) / 12.0); };
+    const auto output = shift (input, voice, vibrato);
+
+    EXPECT_LT (10.0 * std::log10 (energyAbove (output, steadyStart (voice), voice.rate, 10000.0)), -50.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, PitchShifterSmoothness, testing::Values (44100.0, 48000.0));
+
+//==============================================================================
+double toneEnvelope (double f) { return 0.05 / std::sqrt (1.0 + (f / 1200.0) * (f / 1200.0)); }
+
+class PitchShifterCoherence : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterCoherence, HarmonicsKeepTheirRelativeLevelsThroughout)
+{
+    const double ratio = GetParam();
+    const Voice voice (48000.0);
+    const double f0 = 220.0;
+    const int harmonics = 15;
+    const auto input = harmonicTone (voice.rate, f0, harmonics, 1.5, toneEnvelope);
+    const auto output = shift (input, voice, constantRatio (ratio));
+
+    // With compensation each output harmonic takes the input's envelope at its new
+    // frequency. Compared in four consecutive windows, so that a level that wanders
+    // (phasiness) fails too.
+    const size_t window = static_cast<size_t> (0.25 * voice.rate);
+    for (size_t start = steadyStart (voice); start + window <= output.size(); start += window)
+    {
+        std::vector<double> errors;
+        for (int h = 1; h <= harmonics; ++h)
+        {
+            const double f = h * f0 * ratio;
+            if (f >= f0 && f <= harmonics * f0)
+                errors.push_back (decibels (toneAmplitude (output, start, window, f, voice.rate)) - decibels (toneEnvelope (f)));
+        }
+        const double offset = std::accumulate (errors.begin(), errors.end(), 0.0) / double (errors.size());
+        for (size_t i = 0; i < errors.size(); ++i)
+            EXPECT_NEAR (errors[i], offset, 1.0) << "harmonic " << i << " of the window at " << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Intervals, PitchShifterCoherence,
+                          testing::Values (std::pow (2.0, -4.0 / 12.0), std::pow (2.0, 4.0 / 12.0), std::pow (2.0, 7.0 / 12.0)));
+}
