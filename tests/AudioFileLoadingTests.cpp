@@ -278,14 +278,14 @@ TEST (TakeBuffers, DeadStereoChannelAtTheTwoPercentEdge)
         buffer.clear();
         buffer.setSample (0, 10, c.left);
         if (c.channels == 2)
-        {
             buffer.setSample (1, 20, -c.right);
-        }
 
         fixDeadStereoChannel (buffer);
         EXPECT_FLOAT_EQ (buffer.getMagnitude (0, 0, 100), c.expectedLeft);
         if (c.channels == 2)
+        {
             EXPECT_FLOAT_EQ (buffer.getMagnitude (1, 0, 100), c.expectedRight);
+        }
     }
 }
 
