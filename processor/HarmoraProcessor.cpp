@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "processor/MpegFrames.h"
 #include "processor/Parameters.h"
 #include "processor/TakeBuffers.h"
 
@@ -48,6 +49,14 @@ juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
     if (reader.getFormatName() == "AIFF file")
         return 54;
     return -1;
+}
+
+juce::MemoryBlock leadingBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (auto stream = file.createInputStream())
+        stream->readIntoMemoryBlock (bytes, 1 << 17);
+    return bytes;
 }
 
 // An uncompressed file whose header declares more samples than its bytes can hold is
@@ -281,13 +290,13 @@ bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& erro
 {
     if (isRendering())
     {
-        error = "Aguarde terminar de gerar o harmora.";
+        error = stringFromUtf8 ("Aguarde terminar de gerar o harmora.");
         return false;
     }
 
     if (isRecording())
     {
-        error = "Pare a gravação primeiro.";
+        error = stringFromUtf8 ("Pare a gravação primeiro.");
         return false;
     }
 
@@ -295,15 +304,15 @@ bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& erro
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr)
+    if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! holdsMpegAudioFrames (leadingBytes (file))))
     {
-        error = "Formato não suportado: " + file.getFileName();
+        error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
         return false;
     }
 
     if (reader->lengthInSamples <= 0)
     {
-        error = "Arquivo vazio.";
+        error = stringFromUtf8 ("Arquivo vazio.");
         return false;
     }
 
@@ -311,13 +320,13 @@ bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& erro
     if (length > (juce::int64) (reader->sampleRate * maximumTakeSeconds)
         || length > std::numeric_limits<int>::max())
     {
-        error = "Arquivo muito longo (máximo 15 minutos).";
+        error = stringFromUtf8 ("Arquivo muito longo (máximo 15 minutos).");
         return false;
     }
 
     if (declaresMoreThanItHolds (*reader, file))
     {
-        error = "Arquivo incompleto ou danificado: " + file.getFileName();
+        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
         return false;
     }
 
@@ -335,7 +344,7 @@ bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& erro
     }
     catch (const std::bad_alloc&)
     {
-        error = "Memória insuficiente para carregar o áudio.";
+        error = stringFromUtf8 ("Memória insuficiente para carregar o áudio.");
         return false;
     }
 
