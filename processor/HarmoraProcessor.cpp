@@ -413,13 +413,13 @@ bool HarmoraProcessor::startRender (juce::File& outputFolder, juce::String& erro
 {
     if (loadedAudio.getNumSamples() == 0)
     {
-        error = juce::String::fromUTF8 (u8"Carregue um áudio primeiro.");
+        error = stringFromUtf8 ("Carregue um áudio primeiro.");
         return false;
     }
 
     if (isRendering())
     {
-        error = juce::String::fromUTF8 (u8"Já está gerando.");
+        error = stringFromUtf8 ("Já está gerando.");
         return false;
     }
 
@@ -481,27 +481,27 @@ bool HarmoraProcessor::startRecording (juce::String& error)
 
     if (! (currentSampleRate > 0.0))
     {
-        error = juce::String::fromUTF8 (u8"O áudio não está ligado. Confira a placa de som em Options.");
+        error = stringFromUtf8 ("O áudio não está ligado. Confira a placa de som em Options.");
         return false;
     }
 
     const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
-    const auto folder = harmoraDocumentsFolder().getChildFile (juce::String::fromUTF8 (u8"Gravações"));
+    const auto folder = harmoraDocumentsFolder().getChildFile (stringFromUtf8 ("Gravações"));
 
     if (folder.createDirectory().failed())
     {
-        error = juce::String::fromUTF8 (u8"Não foi possível criar a pasta ") + folder.getFullPathName();
+        error = stringFromUtf8 ("Não foi possível criar a pasta ") + folder.getFullPathName();
         return false;
     }
 
     // The stamp has one-second resolution: a recording started in the same second as an
     // earlier one is named "... (2).wav" rather than appended to or replacing it.
-    const auto file = unusedWavFile (folder, juce::String::fromUTF8 (u8"Gravação ") + stamp);
+    const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
 
     auto stream = std::make_unique<juce::FileOutputStream> (file, fileBufferBytes);
     if (stream->failedToOpen())
     {
-        error = juce::String::fromUTF8 (u8"Não foi possível gravar em ") + folder.getFullPathName();
+        error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
         return false;
     }
 
@@ -511,7 +511,7 @@ bool HarmoraProcessor::startRecording (juce::String& error)
         wav.createWriterFor (stream.get(), currentSampleRate, (unsigned int) channels, recordingBits, {}, 0));
     if (writer == nullptr)
     {
-        error = juce::String::fromUTF8 (u8"Erro ao criar o arquivo da gravação.");
+        error = stringFromUtf8 ("Erro ao criar o arquivo da gravação.");
         return false;
     }
     stream.release();    // the writer owns it now

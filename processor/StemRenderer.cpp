@@ -1,6 +1,7 @@
 #include "processor/StemRenderer.h"
 
 #include "engine/HarmonyEngine.h"
+#include "processor/Parameters.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,7 @@ juce::String stemFileName (int voice)
 
 juce::String StemRenderer::outOfMemoryMessage()
 {
-    return juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor.");
+    return stringFromUtf8 ("Memória insuficiente para gerar as stems. Selecione um trecho menor.");
 }
 
 StemRenderer::StemRenderer() : juce::Thread ("Harmora - gerar stems") {}
@@ -59,7 +60,7 @@ void StemRenderer::render()
 
     if (outputFolder.createDirectory().failed())
     {
-        errorMessage = juce::String::fromUTF8 (u8"Não foi possível criar a pasta de saída.");
+        errorMessage = stringFromUtf8 ("Não foi possível criar a pasta de saída.");
         return;
     }
 
@@ -179,7 +180,7 @@ bool StemRenderer::writeWav (const juce::File& file, const juce::AudioBuffer<flo
     auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
     if (stream->failedToOpen())
     {
-        errorMessage = juce::String::fromUTF8 (u8"Não foi possível gravar ") + name;
+        errorMessage = stringFromUtf8 ("Não foi possível gravar ") + name;
         return false;
     }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/HarmoraProcessor.h"
-#include "tests/TestFiles.h"
+#include "tests/support/WrittenFiles.h"
 
 namespace
 {
@@ -77,7 +77,7 @@ TEST_F (RecordingTest, RefusesWhileARenderRunsBeforeLookingAtTheDevice)
     const auto take = home.folder.getChildFile ("take.wav");
     juce::AudioBuffer<float> audio (1, 48000 * 30);
     audio.clear();
-    ASSERT_TRUE (writeWavFile (take, audio, 48000.0));
+    ASSERT_TRUE (writeWav24 (take, audio, 48000.0));
     juce::String error;
     ASSERT_TRUE (processor->loadAudioFile (take, error));
     juce::File folder;
@@ -143,7 +143,7 @@ TEST_F (RecordingTest, RecordsOneOrTwoChannelsOfTheInputAtTheDevicesRate)
 
         // A take at another rate must not decide the recording's rate.
         const auto take = home.folder.getChildFile ("take.wav");
-        ASSERT_TRUE (writeWavFile (take, inputBlock (2205), 22050.0));
+        ASSERT_TRUE (writeWav24 (take, inputBlock (2205), 22050.0));
         juce::String error;
         ASSERT_TRUE (processor->loadAudioFile (take, error));
         processor->prepareToPlay (c.rate, 512);
@@ -343,4 +343,28 @@ TEST_F (RecordingTest, TheStandaloneProgramIsSilentWhileItRecordsAndThePlugInKee
         process (*processor, afterwards);
         EXPECT_GT (afterwards.getMagnitude (0, afterwards.getNumSamples()), 0.0f);
     }
+}
+
+TEST_F (RecordingTest, LoadingIsRefusedWhileARenderOrARecordingRuns)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    const auto take = home.folder.getChildFile ("take.wav");
+    juce::AudioBuffer<float> audio (1, 48000 * 30);
+    audio.clear();
+    ASSERT_TRUE (writeWav24 (take, audio, 48000.0));
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error));
+
+    EXPECT_FALSE (processor->loadAudioFile (take, error));
+    EXPECT_EQ (error, juce::String::fromUTF8 (u8"Pare a gravação primeiro."));
+
+    // A render may start during a recording; with both running the render's text comes first.
+    processor->stopRecording();
+    ASSERT_TRUE (processor->loadAudioFile (take, error));
+    ASSERT_TRUE (processor->startRecording (error));
+    juce::File folder;
+    ASSERT_TRUE (processor->startRender (folder, error));
+    EXPECT_FALSE (processor->loadAudioFile (take, error));
+    EXPECT_EQ (error, "Aguarde terminar de gerar o harmora.");
 }

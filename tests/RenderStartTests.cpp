@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/HarmoraProcessor.h"
-#include "tests/TestFiles.h"
+#include "tests/support/WrittenFiles.h"
 
 #include <chrono>
 #include <regex>
@@ -49,7 +49,7 @@ protected:
     {
         const auto file = home.folder.getChildFile ("takes").getChildFile (fileName);
         file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (writeWavFile (file, take, rate));
+        ASSERT_TRUE (writeWav24 (file, take, rate));
         juce::String error;
         ASSERT_TRUE (processor->loadAudioFile (file, error)) << error;
     }

@@ -4,7 +4,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "processor/HarmoraProcessor.h"
-#include "tests/TestFiles.h"
+#include "tests/support/WrittenFiles.h"
 
 namespace
 {

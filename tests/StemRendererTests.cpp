@@ -2,11 +2,13 @@
 
 #include "processor/StemRenderer.h"
 #include "tests/SungTone.h"
-#include "tests/TestFiles.h"
+#include "tests/support/WrittenFiles.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <thread>
 
 namespace
@@ -82,13 +84,19 @@ protected:
     StemRenderer renderer;
 };
 
-// First sample whose magnitude reaches half the channel's peak.
+// Where a channel's loudness first reaches half its peak: the centre of the first
+// 2 ms window whose RMS does. Independent of the waveform, which the shift changes.
 int onsetOf (const juce::AudioBuffer<float>& buffer, int channel)
 {
-    const float threshold = 0.5f * buffer.getMagnitude (channel, 0, buffer.getNumSamples());
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        if (std::abs (buffer.getSample (channel, i)) >= threshold)
-            return i;
+    const int window = 96;
+    std::vector<float> rms;
+    for (int start = 0; start + window <= buffer.getNumSamples(); ++start)
+        rms.push_back (buffer.getRMSLevel (channel, start, window));
+
+    const float threshold = 0.5f * *std::max_element (rms.begin(), rms.end());
+    for (size_t i = 0; i < rms.size(); ++i)
+        if (rms[i] >= threshold)
+            return (int) i + window / 2;
     return -1;
 }
 }

@@ -2,13 +2,17 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <unistd.h>
+
 #include "processor/HarmoraProcessor.h"
 
 // A folder of its own under the system's temporary folder, removed with its contents.
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("harmora-test", ""))
+        // CTest runs test programs side by side: the process id keeps their folders apart.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("harmora-test-" + juce::String ((int) getpid()), ""))
     {
         folder.createDirectory();
     }

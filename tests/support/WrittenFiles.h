@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "tests/support/AudioFiles.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -11,11 +13,7 @@ class TemporaryHome
 {
 public:
     TemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("harmora-home", ""))
     {
-        folder.createDirectory();
-
         if (const char* home = std::getenv ("HOME"))
             previousHome = juce::String::fromUTF8 (home);
 
@@ -28,16 +26,16 @@ public:
             setenv ("HOME", previousHome.toRawUTF8(), 1);
         else
             unsetenv ("HOME");
-
-        folder.deleteRecursively();
     }
 
     juce::File documents() const { return folder.getChildFile ("Documents"); }
 
-    const juce::File folder;
-
 private:
+    ScratchFolder scratch;
     juce::String previousHome;
+
+public:
+    const juce::File folder { scratch.folder };
 };
 
 // A WAV file as the framework's reader sees it.
@@ -85,19 +83,9 @@ inline juce::StringArray fileNamesIn (const juce::File& folder)
 // One step of 24-bit PCM.
 constexpr float pcm24Step = 1.0f / 8388608.0f;
 
-inline bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+// A 24-bit WAV file of the audio, as a take to load.
+inline bool writeWav24 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (stream->failedToOpen())
-        return false;
-
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return writeAudioFile (wav, file, audio, sampleRate, 24);
 }
