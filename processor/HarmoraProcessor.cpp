@@ -1,6 +1,50 @@
 #include "processor/HarmoraProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "processor/MpegFrames.h"
 #include "processor/Parameters.h"
+#include "processor/TakeBuffers.h"
+
+#include <limits>
+#include <new>
+
+namespace
+{
+constexpr int chunkSamples = 64;
+constexpr double maximumTakeSeconds = 60.0 * 15.0;
+constexpr double playbackRateTolerance = 0.5;
+
+// The least header in front of the samples of an uncompressed WAV or AIFF file.
+juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
+{
+    if (reader.getFormatName() == "WAV file")
+        return 44;
+    if (reader.getFormatName() == "AIFF file")
+        return 54;
+    return -1;
+}
+
+juce::MemoryBlock leadingBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (auto stream = file.createInputStream())
+        stream->readIntoMemoryBlock (bytes, 1 << 17);
+    return bytes;
+}
+
+// An uncompressed file whose header declares more samples than its bytes can hold is
+// cut short; the framework would pad it with silence, so it is refused instead.
+bool declaresMoreThanItHolds (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto header = minimumHeaderBytes (reader);
+    if (header < 0)
+        return false;
+
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+    return reader.lengthInSamples * bytesPerFrame > file.getSize() - header;
+}
+}
 
 HarmoraProcessor::HarmoraProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -27,11 +71,126 @@ HarmoraProcessor::~HarmoraProcessor() = default;
 
 const juce::String HarmoraProcessor::getName() const { return "Harmora"; }
 
-void HarmoraProcessor::prepareToPlay (double, int) {}
+void HarmoraProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare (sampleRate);
+
+    latencySamples = engine.getLatencySamples();
+    setLatencySamples (latencySamples);
+
+    dryDelayL.assign ((size_t) latencySamples + 1, 0.0f);
+    dryDelayR.assign ((size_t) latencySamples + 1, 0.0f);
+    dryDelayPos = 0;
+
+    detectedNote = -1;
+    currentSampleRate = sampleRate;
+
+    if (loadedAudio.getNumSamples() > 0 && std::abs (playbackSampleRate - sampleRate) > playbackRateTolerance)
+    {
+        try
+        {
+            rebuildPlaybackCopy (sampleRate);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Without memory for a new copy the old one keeps playing, at its own rate.
+        }
+    }
+}
 
 void HarmoraProcessor::releaseResources() {}
 
-void HarmoraProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getTotalNumOutputChannels() < 2)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = getTotalNumInputChannels();
+
+    // The recording tap comes here, before the source is chosen.
+
+    const auto settings = readSettings();
+    const float mix = mixParam->load();
+    const float dryGain = std::min (2.0f * (1.0f - mix), 1.0f);
+    const float wetGain = 0.8f * std::min (2.0f * mix, 1.0f);
+
+    float* out0 = buffer.getWritePointer (0);
+    float* out1 = buffer.getWritePointer (1);
+    const float* in0 = numInputs >= 1 ? buffer.getReadPointer (0) : nullptr;
+    const float* in1 = numInputs >= 2 ? buffer.getReadPointer (1) : in0;
+
+    const juce::ScopedTryLock playbackTry (playbackLock);
+    const bool preview = previewing.load() && playbackTry.isLocked() && playbackAudio.getNumSamples() > 0;
+
+    int start = 0, end = 0, pos = 0;
+    const float* src0 = nullptr;
+    const float* src1 = nullptr;
+
+    if (preview)
+    {
+        selectionRange (playbackAudio.getNumSamples(), start, end);
+        src0 = playbackAudio.getReadPointer (0);
+        src1 = playbackAudio.getReadPointer (playbackAudio.getNumChannels() >= 2 ? 1 : 0);
+        pos = previewPosition.load();
+        if (pos < start || pos >= end)
+            pos = start;
+    }
+
+    float* voicesL[numVoices];
+    float* voicesR[numVoices];
+    for (int i = 0; i < numVoices; ++i)
+    {
+        voicesL[i] = wetL;
+        voicesR[i] = wetR;
+    }
+
+    const int delayLength = (int) dryDelayL.size();
+
+    for (int offset = 0; offset < numSamples; offset += chunkSamples)
+    {
+        const int m = std::min (chunkSamples, numSamples - offset);
+
+        for (int j = 0; j < m; ++j)
+        {
+            if (preview)
+            {
+                blockL[j] = src0[pos];
+                blockR[j] = src1[pos];
+                if (++pos >= end)
+                    pos = start;
+            }
+            else
+            {
+                blockL[j] = in0 != nullptr ? in0[offset + j] : 0.0f;
+                blockR[j] = in1 != nullptr ? in1[offset + j] : 0.0f;
+            }
+
+            blockMono[j] = (blockL[j] + blockR[j]) * 0.5f;
+        }
+
+        std::fill (std::begin (wetL), std::end (wetL), 0.0f);
+        std::fill (std::begin (wetR), std::end (wetR), 0.0f);
+        engine.process (blockMono, m, settings, voicesL, voicesR);
+
+        for (int j = 0; j < m; ++j)
+        {
+            dryDelayL[(size_t) dryDelayPos] = blockL[j];
+            dryDelayR[(size_t) dryDelayPos] = blockR[j];
+            dryDelayPos = (dryDelayPos + 1) % delayLength;
+
+            out0[offset + j] = wetGain * wetL[j] + dryGain * dryDelayL[(size_t) dryDelayPos];
+            out1[offset + j] = wetGain * wetR[j] + dryGain * dryDelayR[(size_t) dryDelayPos];
+        }
+    }
+
+    if (preview)
+        previewPosition = pos;
+
+    detectedNote = engine.getTrackedNote();
+}
 
 double HarmoraProcessor::getTailLengthSeconds() const { return 0.2; }
 bool HarmoraProcessor::acceptsMidi() const { return false; }
@@ -90,6 +249,133 @@ HarmonySettings HarmoraProcessor::readSettings() const
 
     return settings;
 }
+
+bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& error)
+{
+    if (isRendering())
+    {
+        error = stringFromUtf8 ("Aguarde terminar de gerar o harmora.");
+        return false;
+    }
+
+    if (isRecording())
+    {
+        error = stringFromUtf8 ("Pare a gravação primeiro.");
+        return false;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! holdsMpegAudioFrames (leadingBytes (file))))
+    {
+        error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
+        return false;
+    }
+
+    if (reader->lengthInSamples <= 0)
+    {
+        error = stringFromUtf8 ("Arquivo vazio.");
+        return false;
+    }
+
+    const auto length = reader->lengthInSamples;
+    if (length > (juce::int64) (reader->sampleRate * maximumTakeSeconds)
+        || length > std::numeric_limits<int>::max())
+    {
+        error = stringFromUtf8 ("Arquivo muito longo (máximo 15 minutos).");
+        return false;
+    }
+
+    if (declaresMoreThanItHolds (*reader, file))
+    {
+        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
+        return false;
+    }
+
+    const double fileRate = reader->sampleRate;
+    const double playbackRate = currentSampleRate > 0.0 ? currentSampleRate : fileRate;
+    juce::AudioBuffer<float> take, copy;
+
+    // Both copies are made before anything changes, so a lack of memory keeps the old take.
+    try
+    {
+        take.setSize ((int) juce::jmin (reader->numChannels, 2u), (int) length);
+        reader->read (&take, 0, (int) length, 0, true, take.getNumChannels() == 2);
+        fixDeadStereoChannel (take);
+        copy = resampleBuffer (take, fileRate, playbackRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = stringFromUtf8 ("Memória insuficiente para carregar o áudio.");
+        return false;
+    }
+
+    previewing = false;
+    loadedAudio = std::move (take);
+    loadedSampleRate = fileRate;
+    loadedFilePath = file;
+    selectionStart = 0.0f;
+    selectionEnd = 0.0f;
+    swapInPlaybackCopy (std::move (copy), playbackRate);
+    return true;
+}
+
+void HarmoraProcessor::rebuildPlaybackCopy (double sampleRate)
+{
+    swapInPlaybackCopy (resampleBuffer (loadedAudio, loadedSampleRate, sampleRate), sampleRate);
+}
+
+void HarmoraProcessor::swapInPlaybackCopy (juce::AudioBuffer<float> copy, double sampleRate)
+{
+    {
+        const juce::ScopedLock lock (playbackLock);
+        std::swap (playbackAudio, copy);
+        playbackSampleRate = sampleRate;
+        previewPosition = 0;
+    }
+    // The old copy is freed here, after the lock, so its holder never frees memory.
+}
+
+void HarmoraProcessor::selectionRange (int length, int& start, int& end) const
+{
+    const float a = selectionStart.load();
+    const float b = selectionEnd.load();
+    const float lo = std::min (a, b);
+    const float hi = std::max (a, b);
+
+    start = juce::jlimit (0, length, (int) ((float) length * lo));
+    end = juce::jlimit (0, length, (int) ((float) length * hi));
+
+    if (end - start < chunkSamples)
+    {
+        start = 0;
+        end = length;
+    }
+}
+
+void HarmoraProcessor::startPreview()
+{
+    if (loadedAudio.getNumSamples() == 0)
+        return;
+
+    const juce::ScopedLock lock (playbackLock);
+    int start = 0, end = 0;
+    selectionRange (playbackAudio.getNumSamples(), start, end);
+    previewPosition = end - start >= chunkSamples ? start : 0;
+    previewing = true;
+}
+
+float HarmoraProcessor::playPositionFraction() const
+{
+    const int length = playbackAudio.getNumSamples();
+    return length > 0 ? (float) previewPosition.load() / (float) length : 0.0f;
+}
+
+// Nothing renders or records until the renderer and the recording writer exist.
+bool HarmoraProcessor::isRendering() const { return false; }
+bool HarmoraProcessor::isRecording() const { return false; }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A stereo take whose one channel peaks below 2 % of the other's gets the live
+// channel on both sides, so a file with a dead side does not play lopsided.
+void fixDeadStereoChannel (juce::AudioBuffer<float>& buffer);
+
+// The buffer at targetRate through the framework's Lagrange interpolator; a plain copy
+// when the rates are less than 0.5 Hz apart. Always at least one sample per channel.
+juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate);

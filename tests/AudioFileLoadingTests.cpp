@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include "processor/HarmoraProcessor.h"
+#include "processor/TakeBuffers.h"
+#include "tests/support/AudioFiles.h"
+
+#include <filesystem>
+
+namespace
+{
+// A 44-byte PCM WAV header that declares dataBytes of samples.
+juce::MemoryBlock wavHeader (int channels, int sampleRate, int bitsPerSample, juce::uint32 dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const int blockAlign = channels * bitsPerSample / 8;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (sampleRate);
+    out.writeInt (sampleRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bitsPerSample);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    return out.getMemoryBlock();
+}
+
+// A mono 16-bit WAV of `samples` silent samples, made sparse so that nothing but the header is written.
+juce::File writeSparseWav (const ScratchFolder& scratch, const juce::String& name, juce::int64 samples)
+{
+    const auto file = scratch.file (name);
+    file.replaceWithData (wavHeader (1, 44100, 16, (juce::uint32) (samples * 2)).getData(), 44);
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) (44 + samples * 2));
+    return file;
+}
+
+juce::File writeBytes (const ScratchFolder& scratch, const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    const auto file = scratch.file (name);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+juce::MemoryBlock randomBytes (int size)
+{
+    juce::MemoryBlock block ((size_t) size);
+    juce::Random random (99);
+    for (int i = 0; i < size; ++i)
+        block[(size_t) i] = (char) random.nextInt (256);
+    return block;
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
+{
+    float difference = 0.0f;
+    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+        difference = std::max (difference, std::abs (a.getSample (channelA, i) - b.getSample (channelB, i)));
+    return difference;
+}
+}
+
+TEST (AudioFileLoading, EveryFormatLoadsWithItsRateAndChannels)
+{
+    ScratchFolder scratch;
+    const auto source = sineBuffer (2, 24000, 48000.0);
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const struct { const char* name; juce::AudioFormat& format; int bits; int quality; float tolerance; } cases[] = {
+        { "take.wav", wav, 24, 0, 1.0e-5f },
+        { "take.aiff", aiff, 16, 0, 1.0e-4f },
+        { "take.flac", flac, 16, 0, 1.0e-4f },
+        { "take.ogg", ogg, 16, 8, 0.05f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.file (c.name);
+        ASSERT_TRUE (writeAudioFile (c.format, file, source, 48000.0, c.bits, c.quality));
+
+        HarmoraProcessor processor;
+        juce::String error;
+        ASSERT_TRUE (processor.loadAudioFile (file, error)) << error;
+        EXPECT_EQ (processor.loadedAudio.getNumChannels(), 2);
+        EXPECT_EQ (processor.loadedAudio.getNumSamples(), source.getNumSamples());
+        EXPECT_DOUBLE_EQ (processor.loadedSampleRate, 48000.0);
+        EXPECT_EQ (processor.loadedFilePath, file);
+        EXPECT_LT (maxDifference (processor.loadedAudio, 0, source, 0), c.tolerance);
+        EXPECT_LT (maxDifference (processor.loadedAudio, 1, source, 1), c.tolerance);
+        EXPECT_TRUE (error.isEmpty());
+    }
+}
+
+TEST (AudioFileLoading, CommittedMp3FixtureLoads)
+{
+    // Made with lame from a 0.5 s, 440 Hz mono tone at 44.1 kHz (see fixtures/README.md).
+    const auto file = juce::File (HARMORA_FIXTURES_DIR).getChildFile ("tone440-mono.mp3");
+    ASSERT_TRUE (file.existsAsFile());
+
+    HarmoraProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.loadAudioFile (file, error)) << error;
+    EXPECT_EQ (processor.loadedAudio.getNumChannels(), 1);
+    EXPECT_DOUBLE_EQ (processor.loadedSampleRate, 44100.0);
+    EXPECT_NEAR (processor.loadedAudio.getNumSamples(), 22050, 2500);
+    EXPECT_NEAR (processor.loadedAudio.getMagnitude (0, 0, processor.loadedAudio.getNumSamples()), 0.49f, 0.08f);
+}
+
+TEST (AudioFileLoading, MonoGivesOneChannelAndSixChannelsGiveTheFirstTwo)
+{
+    ScratchFolder scratch;
+    juce::WavAudioFormat wav;
+
+    const auto mono = sineBuffer (1, 4800, 48000.0);
+    ASSERT_TRUE (writeAudioFile (wav, scratch.file ("mono.wav"), mono, 48000.0, 24));
+    HarmoraProcessor monoProcessor;
+    ASSERT_TRUE (loadTake (monoProcessor, scratch.file ("mono.wav")));
+    EXPECT_EQ (monoProcessor.loadedAudio.getNumChannels(), 1);
+    EXPECT_EQ (monoProcessor.playbackAudio.getNumChannels(), 1);
+
+    const auto six = sineBuffer (6, 4800, 48000.0);
+    ASSERT_TRUE (writeAudioFile (wav, scratch.file ("six.wav"), six, 48000.0, 24));
+    HarmoraProcessor sixProcessor;
+    ASSERT_TRUE (loadTake (sixProcessor, scratch.file ("six.wav")));
+    ASSERT_EQ (sixProcessor.loadedAudio.getNumChannels(), 2);
+    EXPECT_LT (maxDifference (sixProcessor.loadedAudio, 0, six, 0), 1.0e-5f);
+    EXPECT_LT (maxDifference (sixProcessor.loadedAudio, 1, six, 1), 1.0e-5f);
+}
+
+TEST (AudioFileLoading, FifteenMinutesAt44100IsTheLimit)
+{
+    ScratchFolder scratch;
+    constexpr juce::int64 fifteenMinutes = 39690000;
+
+    HarmoraProcessor processor;
+    juce::String error;
+    EXPECT_FALSE (processor.loadAudioFile (writeSparseWav (scratch, "over.wav", fifteenMinutes + 1), error));
+    EXPECT_EQ (error, juce::String (juce::CharPointer_UTF8 ("Arquivo muito longo (m\xc3\xa1ximo 15 minutos).")));
+    EXPECT_EQ (processor.loadedAudio.getNumSamples(), 0);
+
+    error.clear();
+    ASSERT_TRUE (processor.loadAudioFile (writeSparseWav (scratch, "limit.wav", fifteenMinutes), error)) << error;
+    EXPECT_EQ (processor.loadedAudio.getNumSamples(), fifteenMinutes);
+    EXPECT_EQ (processor.playbackAudio.getNumSamples(), fifteenMinutes);
+}
+
+TEST (AudioFileLoading, BadFilesAreRefusedAndKeepThePreviousTake)
+{
+    ScratchFolder scratch;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    const auto previous = writeWavTake (scratch, "previous.wav", 48000, 48000.0);
+
+    const auto fullWav = scratch.file ("full.wav");
+    writeAudioFile (wav, fullWav, sineBuffer (2, 48000, 48000.0), 48000.0);
+    juce::MemoryBlock wavBytes;
+    fullWav.loadFileAsData (wavBytes);
+    const auto fullAiff = scratch.file ("full.aiff");
+    writeAudioFile (aiff, fullAiff, sineBuffer (2, 48000, 48000.0), 48000.0);
+    juce::MemoryBlock aiffBytes;
+    fullAiff.loadFileAsData (aiffBytes);
+
+    auto firstBytes = [] (const juce::MemoryBlock& bytes, size_t size) { return juce::MemoryBlock (bytes.getData(), size); };
+    auto withTail = [] (juce::MemoryBlock header, int extraBytes) { header.append (juce::MemoryBlock ((size_t) extraBytes, true).getData(), (size_t) extraBytes); return header; };
+
+    scratch.file ("folder.wav").createDirectory();
+    const juce::String unsupported (juce::CharPointer_UTF8 ("Formato n\xc3\xa3o suportado: "));
+    const juce::String damaged ("Arquivo incompleto ou danificado: ");
+
+    const struct { const char* what; juce::File file; juce::String error; } cases[] = {
+        { "random bytes as wav", writeBytes (scratch, "noise.wav", randomBytes (5000)), unsupported + "noise.wav" },
+        { "random bytes as aiff", writeBytes (scratch, "noise.aiff", randomBytes (5000)), unsupported + "noise.aiff" },
+        { "random bytes as flac", writeBytes (scratch, "noise.flac", randomBytes (5000)), unsupported + "noise.flac" },
+        { "random bytes as mp3", writeBytes (scratch, "noise.mp3", randomBytes (5000)), unsupported + "noise.mp3" },
+        { "random bytes as ogg", writeBytes (scratch, "noise.ogg", randomBytes (5000)), unsupported + "noise.ogg" },
+        { "header with no data", writeBytes (scratch, "empty.wav", wavHeader (2, 48000, 16, 0)), "Arquivo vazio." },
+        { "truncated wav data chunk", writeBytes (scratch, "cut.wav", firstBytes (wavBytes, wavBytes.getSize() / 2)), damaged + "cut.wav" },
+        { "truncated aiff sound chunk", writeBytes (scratch, "cut.aiff", firstBytes (aiffBytes, aiffBytes.getSize() / 2)), damaged + "cut.aiff" },
+        { "header declares far more samples", writeBytes (scratch, "liar.wav", withTail (wavHeader (2, 48000, 16, 40000000), 1000)), damaged + "liar.wav" },
+        { "a directory", scratch.file ("folder.wav"), unsupported + "folder.wav" },
+        { "a missing path", scratch.file ("missing.wav"), unsupported + "missing.wav" },
+        { "a text file", writeBytes (scratch, "notes.txt", randomBytes (100)), unsupported + "notes.txt" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmoraProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (loadTake (processor, previous));
+        processor.selectionStart = 0.25f;
+        processor.selectionEnd = 0.5f;
+        processor.startPreview();
+        const int position = processor.previewPosition.load();
+
+        juce::String error;
+        EXPECT_FALSE (processor.loadAudioFile (c.file, error));
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (processor.loadedFilePath, previous);
+        EXPECT_EQ (processor.loadedAudio.getNumSamples(), 48000);
+        EXPECT_EQ (processor.playbackAudio.getNumSamples(), 48000);
+        EXPECT_FLOAT_EQ (processor.selectionStart.load(), 0.25f);
+        EXPECT_FLOAT_EQ (processor.selectionEnd.load(), 0.5f);
+        EXPECT_TRUE (processor.previewing.load());
+        EXPECT_EQ (processor.previewPosition.load(), position);
+    }
+}
+
+TEST (AudioFileLoading, ALoadResetsSelectionPreviewAndPosition)
+{
+    ScratchFolder scratch;
+    HarmoraProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "first.wav", 48000, 48000.0)));
+    processor.selectionStart = 0.5f;
+    processor.selectionEnd = 0.75f;
+    processor.startPreview();
+    ASSERT_EQ (processor.previewPosition.load(), 24000);
+
+    ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "second.wav", 44100, 44100.0)));
+    EXPECT_FALSE (processor.previewing.load());
+    EXPECT_EQ (processor.previewPosition.load(), 0);
+    EXPECT_FLOAT_EQ (processor.selectionStart.load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.selectionEnd.load(), 0.0f);
+    EXPECT_DOUBLE_EQ (processor.loadedSampleRate, 44100.0);
+    EXPECT_EQ (processor.loadedAudio.getNumSamples(), 44100);
+    EXPECT_DOUBLE_EQ (processor.playbackSampleRate, 48000.0) << "the copy follows the device once it has run";
+    EXPECT_EQ (processor.playbackAudio.getNumSamples(), 48000);
+}
+
+TEST (AudioFileLoading, BeforeTheDeviceRunsTheCopyIsAtTheFileRate)
+{
+    ScratchFolder scratch;
+    HarmoraProcessor processor;
+    ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 44100, 44100.0)));
+    EXPECT_DOUBLE_EQ (processor.playbackSampleRate, 44100.0);
+    EXPECT_EQ (processor.playbackAudio.getNumSamples(), 44100);
+}
+
+TEST (AudioFileLoading, ADeadRightChannelPlaysTheLeftOnBothSides)
+{
+    ScratchFolder scratch;
+    auto audio = sineBuffer (2, 4800, 48000.0);
+    audio.applyGain (1, 0, audio.getNumSamples(), 0.002f);
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeAudioFile (wav, scratch.file ("dead.wav"), audio, 48000.0, 24));
+
+    HarmoraProcessor processor;
+    ASSERT_TRUE (loadTake (processor, scratch.file ("dead.wav")));
+    EXPECT_EQ (maxDifference (processor.loadedAudio, 0, processor.loadedAudio, 1), 0.0f);
+    EXPECT_EQ (maxDifference (processor.playbackAudio, 0, processor.playbackAudio, 1), 0.0f);
+    EXPECT_GT (processor.playbackAudio.getMagnitude (1, 0, 4800), 0.4f);
+}
+
+TEST (TakeBuffers, DeadStereoChannelAtTheTwoPercentEdge)
+{
+    const struct { const char* what; int channels; float left; float right; float expectedLeft; float expectedRight; } cases[] = {
+        { "right exactly 2 % stays", 2, 0.5f, 0.01f, 0.5f, 0.01f },
+        { "right below 2 % copies left", 2, 0.5f, 0.001f, 0.5f, 0.5f },
+        { "right silent copies left", 2, 0.5f, 0.0f, 0.5f, 0.5f },
+        { "left below 2 % copies right", 2, 0.001f, 0.5f, 0.5f, 0.5f },
+        { "left exactly 2 % stays", 2, 0.01f, 0.5f, 0.01f, 0.5f },
+        { "both silent stay", 2, 0.0f, 0.0f, 0.0f, 0.0f },
+        { "one channel stays", 1, 0.5f, 0.0f, 0.5f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::AudioBuffer<float> buffer (c.channels, 100);
+        buffer.clear();
+        buffer.setSample (0, 10, c.left);
+        if (c.channels == 2)
+            buffer.setSample (1, 20, -c.right);
+
+        fixDeadStereoChannel (buffer);
+        EXPECT_FLOAT_EQ (buffer.getMagnitude (0, 0, 100), c.expectedLeft);
+        if (c.channels == 2)
+        {
+            EXPECT_FLOAT_EQ (buffer.getMagnitude (1, 0, 100), c.expectedRight);
+        }
+    }
+}
+
+TEST (TakeBuffers, ResampledLengths)
+{
+    const struct { int length; double from; double to; int expected; } cases[] = {
+        { 48000, 48000.0, 44100.0, 44099 },
+        { 44100, 44100.0, 48000.0, 48000 },
+        { 48000, 48000.0, 48000.3, 48000 },
+        { 0, 44100.0, 48000.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to));
+        const auto source = sineBuffer (2, c.length, c.from);
+        const auto result = resampleBuffer (source, c.from, c.to);
+        EXPECT_EQ (result.getNumChannels(), 2);
+        EXPECT_EQ (result.getNumSamples(), c.expected);
+    }
+}
+
+TEST (TakeBuffers, CloseRatesCopyAndOthersKeepTheTone)
+{
+    const auto source = sineBuffer (1, 48000, 48000.0);
+    const auto copy = resampleBuffer (source, 48000.0, 48000.3);
+    EXPECT_EQ (maxDifference (copy, 0, source, 0), 0.0f);
+
+    // The 220 Hz tone at 44.1 kHz: the same number of cycles per second at the new rate.
+    const auto resampled = resampleBuffer (source, 48000.0, 44100.0);
+    int crossings = 0;
+    for (int i = 1; i < resampled.getNumSamples(); ++i)
+        crossings += (resampled.getSample (0, i - 1) < 0.0f) != (resampled.getSample (0, i) < 0.0f);
+    EXPECT_NEAR (crossings, 440, 2);
+    EXPECT_NEAR (resampled.getMagnitude (0, 100, 44000), 0.5f, 0.01f);
+}
+
+TEST (Selection, RuleForOrderAndWidth)
+{
+    constexpr int length = 8192;
+    const struct { const char* what; float a; float b; int start; int end; } cases[] = {
+        { "none", 0.0f, 0.0f, 0, length },
+        { "in order", 0.1f, 0.2f, 819, 1638 },
+        { "reversed", 0.2f, 0.1f, 819, 1638 },
+        { "63 samples give the whole take", 0.25f, 2111.0f / length, 0, length },
+        { "64 samples give exactly those", 0.25f, 2112.0f / length, 2048, 2112 },
+        { "edges beyond 0..1 are clamped", -0.5f, 1.5f, 0, length },
+    };
+
+    HarmoraProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.selectionStart = c.a;
+        processor.selectionEnd = c.b;
+        int start = -1, end = -1;
+        processor.selectionRange (length, start, end);
+        EXPECT_EQ (start, c.start);
+        EXPECT_EQ (end, c.end);
+    }
+
+    int start = -1, end = -1;
+    processor.selectionRange (0, start, end);
+    EXPECT_EQ (start, 0);
+    EXPECT_EQ (end, 0);
+}
+
+TEST (Preview, StartNeedsATakeAndBeginsAtTheSection)
+{
+    HarmoraProcessor empty;
+    empty.startPreview();
+    EXPECT_FALSE (empty.previewing.load());
+
+    ScratchFolder scratch;
+    HarmoraProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 48000, 48000.0)));
+    processor.selectionStart = 0.75f;
+    processor.selectionEnd = 0.5f;
+    processor.startPreview();
+    EXPECT_TRUE (processor.previewing.load());
+    EXPECT_EQ (processor.previewPosition.load(), 24000);
+    EXPECT_FLOAT_EQ (processor.playPositionFraction(), 0.5f);
+
+    processor.selectionEnd = 0.75f + 10.0f / 48000.0f;
+    processor.startPreview();
+    EXPECT_EQ (processor.previewPosition.load(), 0) << "a section narrower than 64 samples plays the whole take";
+}

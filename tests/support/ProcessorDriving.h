@@ -1,0 +1,60 @@
+#pragma once
+
+#include "processor/HarmoraProcessor.h"
+#include "processor/VoiceTable.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+inline void setParameter (HarmoraProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline void switchAllVoicesOn (HarmoraProcessor& processor)
+{
+    for (const auto& voice : VoiceTable)
+        setParameter (processor, juce::String (voice.id) + "_on", 1.0f);
+}
+
+inline void useMonoInput (HarmoraProcessor& processor)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (layout);
+}
+
+// Runs input (one channel per input channel) through the processor in blocks whose
+// sizes repeat the given pattern, and returns the stereo output.
+inline juce::AudioBuffer<float> runInBlocks (HarmoraProcessor& processor, const juce::AudioBuffer<float>& input,
+                                             std::initializer_list<int> blockSizes)
+{
+    const int length = input.getNumSamples();
+    juce::AudioBuffer<float> output (2, length);
+    juce::AudioBuffer<float> block (2, std::max (blockSizes));
+    juce::MidiBuffer midi;
+    auto nextSize = blockSizes.begin();
+
+    for (int offset = 0; offset < length;)
+    {
+        const int n = std::min (*nextSize, length - offset);
+        if (++nextSize == blockSizes.end())
+            nextSize = blockSizes.begin();
+        block.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+        {
+            if (c < input.getNumChannels())
+                block.copyFrom (c, 0, input, c, offset, n);
+            else
+                block.clear (c, 0, n);
+        }
+
+        processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, offset, block, c, 0, n);
+        offset += n;
+    }
+    return output;
+}
