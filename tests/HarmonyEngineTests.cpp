@@ -412,6 +412,27 @@ TEST (HarmonyEngineLatency, IsTheFirstShifterDelay)
     EXPECT_GT (engine.getLatencySamples(), 0);
 }
 
+TEST (HarmonyEngineEndToEnd, SwitchedOffVoicesAddNothing)
+{
+    const auto input = SungTone {}.render (48000.0, 1.0);
+    auto settings = allVoicesOn (0, 0);
+    settings.on[0] = false;
+    settings.on[3] = false;
+
+    HarmonyEngine engine;
+    engine.prepare (48000.0);
+    VoiceOutputs outputs (input.size());
+    outputs.run (engine, input, settings, { 64 });
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        SCOPED_TRACE (VoiceTable[(size_t) i].id);
+        const auto& left = outputs.left[(size_t) i];
+        const bool silent = std::all_of (left.begin(), left.end(), [] (float x) { return x == 0.0f; });
+        EXPECT_EQ (silent, ! settings.on[i]);
+    }
+}
+
 TEST (HarmonyEngineEndToEnd, VoicesSingTheDiatonicIntervals)
 {
     struct Row { const char* name; int key, scale; double sungHz; int sungNote; std::array<int, numVoices> intervals; };

@@ -90,7 +90,7 @@ TEST (HarmonyVoiceHumanize, SeedGivesTheSameDrawsAfterEveryPrepare)
     }
 }
 
-TEST (HarmonyVoiceHumanize, FullHumanizeOutputRepeatsAfterPrepare)
+TEST (HarmonyVoiceHumanize, FullHumanizeOutputRepeatsAfterPrepareAndThePhaseWraps)
 {
     const auto input = SungTone {}.render (rate, 1.0);
     auto params = onParams();
@@ -101,7 +101,11 @@ TEST (HarmonyVoiceHumanize, FullHumanizeOutputRepeatsAfterPrepare)
         voice.prepare (rate, 1311);
         std::vector<float> l (input.size()), r (input.size());
         for (size_t pos = 0; pos + chunk <= input.size(); pos += chunk)
+        {
             voice.process (input.data() + pos, chunk, l.data() + pos, r.data() + pos, params);
+            EXPECT_GE (voice.getVibratoPhase(), 0.0f);
+            EXPECT_LE (voice.getVibratoPhase(), juce::MathConstants<float>::twoPi);
+        }
         return l;
     };
 

@@ -1,75 +1,12 @@
-// Its own program: it replaces the global operator new and the C allocator to count
-// every heap allocation made on the test's thread, and to make large ones fail on demand.
 #include <gtest/gtest.h>
+
+#include "tests/alloc/CountingAllocator.h"
 
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ProcessorDriving.h"
 
 #include <cstdlib>
-#include <new>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-// While above 0, allocations larger than this many bytes fail, after the first `largeAllowed` of them.
-std::size_t failAbove = 0;
-int largeAllowed = 0;
-
-bool allocationFails (std::size_t size)
-{
-    if (counting)
-        ++allocations;
-
-    if (failAbove == 0 || size <= failAbove)
-        return false;
-
-    return largeAllowed-- <= 0;
-}
-}
-
-extern "C" void* malloc (size_t size) { return allocationFails (size) ? nullptr : __libc_malloc (size); }
-extern "C" void* calloc (size_t n, size_t size) { return allocationFails (n * size) ? nullptr : __libc_calloc (n, size); }
-extern "C" void* realloc (void* p, size_t size) { return allocationFails (size) ? nullptr : __libc_realloc (p, size); }
-extern "C" void free (void* p) { __libc_free (p); }
-
-void* operator new (std::size_t size)
-{
-    if (allocationFails (size))
-        throw std::bad_alloc();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocationFails (size) ? nullptr : __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void* operator new (std::size_t size, std::align_val_t align)
-{
-    if (allocationFails (size))
-        throw std::bad_alloc();
-    if (void* p = __libc_memalign ((size_t) align, size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size, std::align_val_t align) { return operator new (size, align); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 
 namespace
 {
@@ -108,11 +45,9 @@ long allocationsWhileProcessing (HarmoraProcessor& processor, int blocks)
             block.copyFrom (c, 0, line, c, offset, n);
         offset += n;
 
-        allocations = 0;
-        counting = true;
+        testalloc::CountAllocations allocations;
         processor.processBlock (block, midi);
-        counting = false;
-        counted += allocations;
+        counted += allocations.count();
     }
     return counted;
 }
@@ -129,14 +64,18 @@ void prepareWithEverythingOn (HarmoraProcessor& processor)
 
 TEST (RealTimeSafety, CountingSeesAnAllocation)
 {
-    allocations = 0;
-    counting = true;
-    auto* p = new int (3);
-    void* q = std::malloc (16);
-    counting = false;
-    delete p;
-    std::free (q);
-    EXPECT_EQ (allocations, 2);
+    // Kept in a volatile so the compiler cannot drop the allocations it pairs with their frees.
+    static void* volatile kept[2];
+    long counted = 0;
+    {
+        testalloc::CountAllocations allocations;
+        kept[0] = new int (3);
+        kept[1] = std::malloc (16);
+        counted = allocations.count();
+    }
+    delete static_cast<int*> (kept[0]);
+    std::free (kept[1]);
+    EXPECT_EQ (counted, 2);
 }
 
 TEST (RealTimeSafety, LiveProcessingAllocatesNothing)
@@ -179,10 +118,11 @@ TEST (LoadingWithoutMemory, KeepsThePreviousTake)
         processor.startPreview();
 
         juce::String error;
-        failAbove = 300000;
-        largeAllowed = allowed;
-        const bool loaded = processor.loadAudioFile (large, error);
-        failAbove = 0;
+        bool loaded = false;
+        {
+            testalloc::FailLargeAllocations failing (300000, allowed);
+            loaded = processor.loadAudioFile (large, error);
+        }
 
         EXPECT_FALSE (loaded);
         EXPECT_EQ (error, juce::String (juce::CharPointer_UTF8 ("Mem\xc3\xb3ria insuficiente para carregar o \xc3\xa1udio.")));

@@ -1,42 +1,10 @@
 #include "engine/HarmonyEngine.h"
 #include "tests/SungTone.h"
+#include "tests/alloc/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-// Every allocation in this program goes through here, so the audio path can be watched.
-namespace
-{
-std::atomic<bool> watching { false };
-std::atomic<int> allocationsWhileWatching { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (watching.load())
-        ++allocationsWhileWatching;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct WatchAllocations
-{
-    WatchAllocations() { allocationsWhileWatching = 0; watching = true; }
-    ~WatchAllocations() { watching = false; }
-};
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (HarmonyEngineAllocation, ProcessAllocatesNothingAfterPrepare)
 {
@@ -55,9 +23,9 @@ TEST (HarmonyEngineAllocation, ProcessAllocatesNothingAfterPrepare)
     engine.prepare (rate);
 
     const int chunkSizes[] { 64, 1, 256, 37 };
-    int allocations = 0;
+    long allocations = 0;
     {
-        WatchAllocations watch;
+        testalloc::CountAllocations counting;
         size_t pos = 0;
         for (size_t c = 0; pos + 256 <= input.size(); ++c)
         {
@@ -70,7 +38,7 @@ TEST (HarmonyEngineAllocation, ProcessAllocatesNothingAfterPrepare)
             engine.process (input.data() + pos, n, settings, l, r);
             pos += (size_t) n;
         }
-        allocations = allocationsWhileWatching.load();
+        allocations = counting.count();
     }
 
     EXPECT_EQ (allocations, 0);
