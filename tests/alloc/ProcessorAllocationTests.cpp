@@ -5,6 +5,7 @@
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ProcessorDriving.h"
+#include "tests/support/WrittenFiles.h"
 
 #include <cstdlib>
 
@@ -98,6 +99,25 @@ TEST (RealTimeSafety, PreviewAllocatesNothing)
 
     EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
     EXPECT_TRUE (processor.previewing.load());
+}
+
+TEST (RealTimeSafety, RecordingAllocatesNothing)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (type));
+        TemporaryHome home;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        HarmoraProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        prepareWithEverythingOn (processor);
+
+        juce::String error;
+        ASSERT_TRUE (processor.startRecording (error)) << error;
+        EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
+        EXPECT_GT (processor.recordedSamples.load(), 0);
+        EXPECT_TRUE (readWav (processor.stopRecording()).opened);
+    }
 }
 
 TEST (LoadingWithoutMemory, KeepsThePreviousTake)
