@@ -45,11 +45,7 @@ void BM_RenderSixtySecondsFiveVoices (benchmark::State& state)
     for (auto _ : state)
     {
         StemRenderer renderer;
-        renderer.source = take;
-        renderer.sampleRate = rate;
-        renderer.settings = settings;
-        renderer.outputFolder = folder.getFile();
-        renderer.startThread();
+        renderer.start (take, rate, settings, folder.getFile());
 
         while (! renderer.finished)
             juce::Thread::sleep (1);

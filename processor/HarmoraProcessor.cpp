@@ -453,17 +453,7 @@ bool HarmoraProcessor::startRender (juce::File& outputFolder, juce::String& erro
     outputFolder = folder;
 
     if (! renderer.isThreadRunning())
-    {
-        renderer.source = std::move (section);
-        renderer.sampleRate = loadedSampleRate;
-        renderer.settings = settings;
-        renderer.outputFolder = folder;
-        renderer.writtenFiles.clear();
-        renderer.errorMessage.clear();
-        renderer.progress = 0.0f;
-        renderer.finished = false;
-        renderer.startThread();
-    }
+        renderer.start (std::move (section), loadedSampleRate, settings, folder);
 
     return true;
 }

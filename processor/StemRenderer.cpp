@@ -33,6 +33,19 @@ StemRenderer::~StemRenderer()
     stopThread (10000);
 }
 
+void StemRenderer::start (juce::AudioBuffer<float> section, double rate, const HarmonySettings& snapshot, const juce::File& folder)
+{
+    source = std::move (section);
+    sampleRate = rate;
+    settings = snapshot;
+    outputFolder = folder;
+    writtenFiles.clear();
+    errorMessage.clear();
+    progress = 0.0f;
+    finished = false;
+    startThread();
+}
+
 void StemRenderer::run()
 {
     try

@@ -18,6 +18,10 @@ public:
 
     void run() override;
 
+    // Message thread, only while the thread is not running: fills the job, clears the
+    // results and starts the render.
+    void start (juce::AudioBuffer<float> section, double rate, const HarmonySettings& snapshot, const juce::File& folder);
+
     // What a render reports when its buffers cannot be allocated.
     static juce::String outOfMemoryMessage();
 

@@ -53,15 +53,7 @@ class StemRendererTest : public testing::Test
 protected:
     void startRender (juce::AudioBuffer<float> section, const HarmonySettings& settings, double rate = 48000.0)
     {
-        renderer.source = std::move (section);
-        renderer.sampleRate = rate;
-        renderer.settings = settings;
-        renderer.outputFolder = folder;
-        renderer.writtenFiles.clear();
-        renderer.errorMessage.clear();
-        renderer.progress = 0.0f;
-        renderer.finished = false;
-        renderer.startThread();
+        renderer.start (std::move (section), rate, settings, folder);
     }
 
     void render (juce::AudioBuffer<float> section, const HarmonySettings& settings, double rate = 48000.0)
