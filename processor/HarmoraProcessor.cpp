@@ -569,7 +569,10 @@ bool HarmoraProcessor::feedRecording (const juce::AudioBuffer<float>& buffer, in
     writer->write (inputs, numSamples);
     recordedSamples += numSamples;
 
-    const float peak = buffer.getMagnitude (0, numSamples);
+    // Only the input channels: an output-only channel may still hold an earlier block.
+    float peak = 0.0f;
+    for (int c = 0; c < std::min (numInputs, buffer.getNumChannels()); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
     if (peak > inputPeak.load())
         inputPeak = peak;
 

@@ -168,7 +168,8 @@ TEST_F (RecordingTest, RecordsOneOrTwoChannelsOfTheInputAtTheDevicesRate)
                 ASSERT_NEAR (wav.audio.getSample (ch, i), expected.getSample (ch, i), pcm24Step) << ch << " " << i;
 
         EXPECT_EQ (processor->recordedSamples.load(), 8 * 512);
-        EXPECT_NEAR (processor->inputPeak.load(), 2 * 0.01f * 49, 1.0e-6f);
+        // With one input, the louder second channel of the block is output-only and must not count.
+        EXPECT_NEAR (processor->inputPeak.load(), (float) c.inputs * 0.01f * 49, 1.0e-6f);
     }
 }
 
