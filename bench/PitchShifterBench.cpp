@@ -2,6 +2,7 @@
 // Rubber Band (real-time mode, formants preserved, engines R2 and R3) as the peer.
 
 #include "engine/PitchShifter.h"
+#include "tests/SungTone.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -31,20 +32,15 @@ constexpr std::array<double, voices> vibratoRates { 4.6, 5.0, 5.3, 5.7, 6.0 };
 const std::vector<float>& sungInput()
 {
     static const std::vector<float> signal = [] {
-        std::vector<float> s (static_cast<size_t> (audioSeconds * sampleRate));
-        uint32_t noise = 1;
-        double phase = 0.0;
-        for (size_t i = 0; i < s.size(); ++i)
-        {
-            const double t = double (i) / sampleRate;
-            phase += 2.0 * pi * 220.0 * (1.0 + 0.01 * std::sin (2.0 * pi * 5.5 * t)) / sampleRate;
-            double v = 0.0;
-            for (int h = 1; h <= 30; ++h)
-                v += 0.2 / h * std::sin (h * phase + h);
-            noise = noise * 1664525u + 1013904223u;
-            s[i] = static_cast<float> (v + 0.005 * (double (noise >> 8) / double (1u << 24) - 0.5));
-        }
-        return s;
+        SungTone voice;
+        voice.fundamentalHz = 220.0;
+        voice.vibratoHz = 5.5;
+        voice.vibratoCents = 17.2;
+        voice.harmonics = 30;
+        voice.amplitude = 0.8f;
+        voice.staggeredPhases = true;
+        voice.noiseLevel = 0.005f;
+        return voice.render (sampleRate, audioSeconds);
     }();
     return signal;
 }

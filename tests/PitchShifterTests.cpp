@@ -1,4 +1,5 @@
 #include "engine/PitchShifter.h"
+#include "tests/SungTone.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -156,20 +157,16 @@ INSTANTIATE_TEST_SUITE_P (RatesAndIntervals, PitchShifterPitch, testing::ValuesI
 // A sung-like test signal: a harmonic tone with vibrato plus a little noise.
 Signal vibratoVoice (double rate, double seconds)
 {
-    Signal signal (static_cast<size_t> (seconds * rate));
-    uint32_t noise = 12345;
-    double phase = 0.0;
-    for (size_t i = 0; i < signal.size(); ++i)
-    {
-        const double t = double (i) / rate;
-        phase += 2.0 * pi * 196.0 * (1.0 + 0.01 * std::sin (2.0 * pi * 5.5 * t)) / rate;
-        double s = 0.0;
-        for (int h = 1; h <= 20; ++h)
-            s += 0.3 / h * std::sin (h * phase + h);
-        noise = noise * 1664525u + 1013904223u;
-        signal[i] = static_cast<float> (s + 0.01 * (double (noise >> 8) / double (1u << 24) - 0.5));
-    }
-    return signal;
+    SungTone voice;
+    voice.fundamentalHz = 196.0;
+    voice.vibratoHz = 5.5;
+    voice.vibratoCents = 17.2;   // about 1 % of the frequency
+    voice.harmonics = 20;
+    voice.amplitude = 1.08f;     // 0.3 / h per harmonic
+    voice.staggeredPhases = true;
+    voice.noiseLevel = 0.01f;
+    voice.noiseSeed = 12345;
+    return voice.render (rate, seconds);
 }
 
 struct TransparencyCase
