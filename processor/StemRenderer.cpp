@@ -205,9 +205,20 @@ bool StemRenderer::writeWav (const juce::File& file, const juce::AudioBuffer<flo
         errorMessage = "Erro ao criar " + name;
         return false;
     }
-    stream.release();    // the writer owns it now
+    auto* fileStream = stream.release();    // the writer owns it now
 
-    if (! writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples()))
+    // The stream's last buffered bytes and the final header reach the disk only when they
+    // are flushed, and a full disk may take them only in part: the file must then be as
+    // long as what was written into it.
+    bool written = writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples())
+                   && writer->flush();
+    if (written)
+    {
+        fileStream->flush();
+        written = fileStream->getStatus().wasOk() && file.getSize() == fileStream->getPosition();
+    }
+
+    if (! written)
     {
         errorMessage = "Erro ao gravar " + name;
         return false;

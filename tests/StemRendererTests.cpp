@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <vector>
 #include <thread>
@@ -273,6 +274,30 @@ TEST_F (StemRendererTest, AFileThatCannotBeWrittenEndsTheRenderAndKeepsTheStemsB
     EXPECT_FALSE (folder.getChildFile ("99 Harmora Completo.wav").exists());
     EXPECT_NEAR (renderer.progress.load(), 0.9f, 1.0e-6f);
     EXPECT_TRUE (readWav (folder.getChildFile ("00 Voz Original.wav")).opened);
+}
+
+TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer)
+{
+    // A filesystem of two pages; the section's stem is larger, yet smaller than the file
+    // stream's buffer, so nothing fails before the final flush.
+    const auto disk = home.folder.getChildFile ("small-disk");
+    ASSERT_TRUE (disk.createDirectory().wasOk());
+    const auto mountCommand = "mount -t tmpfs -o size=8k tmpfs '" + disk.getFullPathName() + "' 2>/dev/null";
+    if (std::system (mountCommand.toRawUTF8()) != 0)
+        GTEST_SKIP() << "needs a small tmpfs, which only root can mount";
+
+    struct Unmount
+    {
+        juce::File point;
+        ~Unmount() { std::system (("umount '" + point.getFullPathName() + "'").toRawUTF8()); }
+    } unmount { disk };
+
+    folder = disk.getChildFile ("stems");
+    render (sungSection (2, 48000.0, 0.05), settingsWithVoices ({ 2 }));
+
+    EXPECT_EQ (renderer.errorMessage, "Erro ao gravar 00 Voz Original.wav");
+    EXPECT_TRUE (renderer.writtenFiles.isEmpty());
+    EXPECT_LT (renderer.progress.load(), 1.0f);
 }
 
 TEST_F (StemRendererTest, ARenderIntoTheSameFolderReplacesItsStemsInsteadOfAppending)
