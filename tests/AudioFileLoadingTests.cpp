@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/HarmoraProcessor.h"
+#include "tests/support/ProcessorDriving.h"
 #include "processor/TakeBuffers.h"
 #include "tests/support/AudioFiles.h"
 
@@ -195,9 +196,7 @@ TEST (AudioFileLoading, BadFilesAreRefusedAndKeepThePreviousTake)
         HarmoraProcessor processor;
         processor.prepareToPlay (48000.0, 512);
         ASSERT_TRUE (loadTake (processor, previous));
-        processor.selectionStart = 0.25f;
-        processor.selectionEnd = 0.5f;
-        processor.startPreview();
+        previewSelection (processor, 0.25f, 0.5f);
         const int position = processor.previewPosition.load();
 
         juce::String error;
@@ -219,9 +218,7 @@ TEST (AudioFileLoading, ALoadResetsSelectionPreviewAndPosition)
     HarmoraProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "first.wav", 48000, 48000.0)));
-    processor.selectionStart = 0.5f;
-    processor.selectionEnd = 0.75f;
-    processor.startPreview();
+    previewSelection (processor, 0.5f, 0.75f);
     ASSERT_EQ (processor.previewPosition.load(), 24000);
 
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "second.wav", 44100, 44100.0)));
@@ -363,9 +360,7 @@ TEST (Preview, StartNeedsATakeAndBeginsAtTheSection)
     HarmoraProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 48000, 48000.0)));
-    processor.selectionStart = 0.75f;
-    processor.selectionEnd = 0.5f;
-    processor.startPreview();
+    previewSelection (processor, 0.75f, 0.5f);
     EXPECT_TRUE (processor.previewing.load());
     EXPECT_EQ (processor.previewPosition.load(), 24000);
     EXPECT_FLOAT_EQ (processor.playPositionFraction(), 0.5f);

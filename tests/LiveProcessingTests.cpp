@@ -119,9 +119,7 @@ TEST (LiveProcessing, AnEmptyBlockPublishesTheNoteAndMovesAStrayPreviewToItsStar
     PreparedProcessor prepared;
     auto& processor = prepared.processor;
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 48000, rate)));
-    processor.selectionStart = 0.5f;
-    processor.selectionEnd = 0.75f;
-    processor.startPreview();
+    previewSelection (processor, 0.5f, 0.75f);
     processor.previewPosition = 100;
     processor.detectedNote = 42;
 
@@ -215,9 +213,7 @@ TEST (PreviewProcessing, LoopsTheSectionFromEndBackToStart)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        processor.selectionStart = c.a;
-        processor.selectionEnd = c.b;
-        processor.startPreview();
+        previewSelection (processor, c.a, c.b);
 
         const int length = 3 * (c.end - c.start) + prepared.latency;
         const auto out = runInBlocks (processor, noise (2, length, 9), { 100 });
@@ -238,9 +234,7 @@ TEST (PreviewProcessing, AStoredPositionOutsideTheSectionRestartsAtItsStart)
     PreparedProcessor prepared;
     auto& processor = prepared.processor;
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 8192, rate)));
-    processor.selectionStart = 0.25f;
-    processor.selectionEnd = 0.5f;
-    processor.startPreview();
+    previewSelection (processor, 0.25f, 0.5f);
 
     for (const int stray : { 0, 4096, 9000 })
     {

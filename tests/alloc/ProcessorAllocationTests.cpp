@@ -93,9 +93,7 @@ TEST (RealTimeSafety, PreviewAllocatesNothing)
     HarmoraProcessor processor;
     prepareWithEverythingOn (processor);
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 96000, 44100.0)));
-    processor.selectionStart = 0.1f;
-    processor.selectionEnd = 0.3f;
-    processor.startPreview();
+    previewSelection (processor, 0.1f, 0.3f);
 
     EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
     EXPECT_TRUE (processor.previewing.load());
@@ -133,9 +131,7 @@ TEST (LoadingWithoutMemory, KeepsThePreviousTake)
         HarmoraProcessor processor;
         processor.prepareToPlay (44100.0, 512);
         ASSERT_TRUE (loadTake (processor, previous));
-        processor.selectionStart = 0.2f;
-        processor.selectionEnd = 0.6f;
-        processor.startPreview();
+        previewSelection (processor, 0.2f, 0.6f);
 
         juce::String error;
         bool loaded = false;

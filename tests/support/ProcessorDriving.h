@@ -18,6 +18,14 @@ inline void switchAllVoicesOn (HarmoraProcessor& processor)
         setParameter (processor, juce::String (voice.id) + "_on", 1.0f);
 }
 
+// Selects the section between the two fractions of the take and starts its preview.
+inline void previewSelection (HarmoraProcessor& processor, float from, float to)
+{
+    processor.selectionStart = from;
+    processor.selectionEnd = to;
+    processor.startPreview();
+}
+
 inline void useMonoInput (HarmoraProcessor& processor)
 {
     juce::AudioProcessor::BusesLayout layout;
