@@ -130,6 +130,7 @@ private:
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
     void swapInPlaybackCopy (juce::AudioBuffer<float> copy, double sampleRate);
+    bool isPrepared() const;
     bool isRendering() const;
     bool isRecording() const;
 
