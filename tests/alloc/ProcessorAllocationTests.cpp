@@ -28,7 +28,8 @@ juce::AudioBuffer<float> sungLine (int length, double rate)
     return buffer;
 }
 
-long allocationsWhileProcessing (HarmoraProcessor& processor, int blocks)
+// Every bypassEvery-th block is bypassed (none for 0), so the voices are reset after it.
+long allocationsWhileProcessing (HarmoraProcessor& processor, int blocks, int bypassEvery = 0)
 {
     const auto line = sungLine (48000, 48000.0);
     juce::AudioBuffer<float> block (2, 1024);
@@ -47,7 +48,10 @@ long allocationsWhileProcessing (HarmoraProcessor& processor, int blocks)
         offset += n;
 
         testalloc::CountAllocations allocations;
-        processor.processBlock (block, midi);
+        if (bypassEvery > 0 && b % bypassEvery == 0)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
         counted += allocations.count();
     }
     return counted;
@@ -85,6 +89,13 @@ TEST (RealTimeSafety, LiveProcessingAllocatesNothing)
     prepareWithEverythingOn (processor);
     EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
     EXPECT_NE (processor.detectedNote.load(), -1) << "the line was tracked";
+}
+
+TEST (RealTimeSafety, BypassAndTheReturnFromItAllocateNothing)
+{
+    HarmoraProcessor processor;
+    prepareWithEverythingOn (processor);
+    EXPECT_EQ (allocationsWhileProcessing (processor, 3000, 5), 0);
 }
 
 TEST (RealTimeSafety, PreviewAllocatesNothing)
