@@ -101,6 +101,13 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (getTotalNumOutputChannels() < 2)
         return;
 
+    // Some hosts run a block before prepareToPlay, when nothing is sized yet.
+    if (! isPrepared())
+    {
+        buffer.clear();
+        return;
+    }
+
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
 
@@ -111,7 +118,6 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         detectedNote = -1;
         return;
     }
-
 
     const auto settings = readSettings();
     const float mix = mixParam->load();
@@ -207,7 +213,13 @@ bool HarmoraProcessor::hasEditor() const { return true; }
 int HarmoraProcessor::getNumPrograms() { return 1; }
 int HarmoraProcessor::getCurrentProgram() { return 0; }
 void HarmoraProcessor::setCurrentProgram (int) {}
-const juce::String HarmoraProcessor::getProgramName (int) { return {}; }
+
+// Hosts and validators expect every program to have a name, also the only one.
+const juce::String HarmoraProcessor::getProgramName (int index)
+{
+    return index == 0 ? stringFromUtf8 ("Padrão") : juce::String();
+}
+
 void HarmoraProcessor::changeProgramName (int, const juce::String&) {}
 
 void HarmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -510,6 +522,7 @@ bool HarmoraProcessor::feedRecording (const juce::AudioBuffer<float>& buffer, in
     return true;
 }
 
+bool HarmoraProcessor::isPrepared() const { return ! dryDelayL.empty(); }
 bool HarmoraProcessor::isRendering() const { return renderer.isThreadRunning(); }
 bool HarmoraProcessor::isRecording() const { return activeWriter.load() != nullptr; }
 

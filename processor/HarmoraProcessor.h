@@ -138,6 +138,7 @@ private:
 
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
+    bool isPrepared() const;
     bool isRendering() const;
     bool isRecording() const;
 
