@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
 #include "processor/TakeFileReader.h"
 
@@ -254,8 +255,8 @@ void HarmoraProcessor::passDelayedInput (juce::AudioBuffer<float>& buffer, int n
 
 void HarmoraProcessor::delayDry (float& left, float& right)
 {
-    dryDelayL[(size_t) dryDelayPos] = left;
-    dryDelayR[(size_t) dryDelayPos] = right;
+    dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (left);
+    dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (right);
     dryDelayPos = (dryDelayPos + 1) % (int) dryDelayL.size();
     left = dryDelayL[(size_t) dryDelayPos];
     right = dryDelayR[(size_t) dryDelayPos];
