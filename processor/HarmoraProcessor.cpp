@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
 #include "processor/TakeFileReader.h"
 
@@ -184,8 +185,8 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         for (int j = 0; j < m; ++j)
         {
-            dryDelayL[(size_t) dryDelayPos] = blockL[j];
-            dryDelayR[(size_t) dryDelayPos] = blockR[j];
+            dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (blockL[j]);
+            dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (blockR[j]);
             dryDelayPos = (dryDelayPos + 1) % delayLength;
 
             out0[offset + j] = wetGain * wetL[j] + dryGain * dryDelayL[(size_t) dryDelayPos];
