@@ -83,11 +83,18 @@ void HarmoraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
     g.strokePath (track, stroke);
 
-    // Stroked also at zero length, so the rounded caps leave a dot where the track begins.
     juce::Path value;
     value.addCentredArc (cx, cy, radius, radius, 0.0f, rotaryStartAngle, angle, true);
     g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
     g.strokePath (value, stroke);
+
+    // At zero the value is a dot where the track begins; the framework's stroke draws no
+    // caps on a path of zero length, so the cap is filled here.
+    if (angle == rotaryStartAngle)
+    {
+        const float capX = cx + std::sin (angle) * radius, capY = cy - std::cos (angle) * radius;
+        g.fillEllipse (capX - 2.5f, capY - 2.5f, 5.0f, 5.0f);
+    }
 
     const float discRadius = radius - 5.0f - 4.0f;
     g.setColour (slider.findColour (juce::Slider::thumbColourId));

@@ -1,6 +1,7 @@
 #include "editor/StemDragBox.h"
 
 #include "editor/Palette.h"
+#include "processor/Parameters.h"
 
 #include <algorithm>
 
@@ -85,7 +86,7 @@ void StemDragBox::paint (juce::Graphics& g)
 
         g.setColour (inkColour.withAlpha ((juce::uint8) 0x73));
         g.setFont (boldFont (12.0f));
-        g.drawText (juce::String::fromUTF8 (u8"As stems geradas aparecer\u00e3o aqui para arrastar para o Reaper"),
+        g.drawText (stringFromUtf8 (u8"As stems geradas aparecer\u00e3o aqui para arrastar para o Reaper"),
                     textArea, juce::Justification::centred, true);
     }
 }
