@@ -104,7 +104,7 @@ VowelTone sungA (double f0, double vibratoCents)
 
 void octaveUp()
 {
-    std::printf ("\n1. Octave up: off-harmonic energy / strongest line between harmonics (dB; target <= -20 / <= -35)\n");
+    std::printf ("\n1. Octave up: off-harmonic energy / strongest line between harmonics, beside harmonics within 50 dB of the\n   loudest (dB; target <= -20 / <= -35)\n");
     const auto tone = sungA (220.0, 50.0).render (rate, 3.0);
     const size_t from = latency() + static_cast<size_t> (0.4 * rate);
     const auto nominal = shiftedCycles (tone.cycles, 2.0, latency());

@@ -147,14 +147,15 @@ inline OrderSpectrum orderSpectrum (const Signal& y, const Cycles& cycles, doubl
 // How much of a signal lies off its harmonics, up to the harmonic `highest`:
 // offEnergy, the power more than a quarter order from every harmonic relative to all the
 // power from order 0.25 up; strongestLine, the loudest bin between two harmonics
-// relative to the louder of those two harmonics (both in dB).
+// relative to the louder of those two harmonics (both in dB), among the harmonics
+// within `depth` dB of the loudest one (far below it, nothing between them is heard).
 struct Purity
 {
     double offEnergy;
     double strongestLine;
 };
 
-inline Purity purity (const OrderSpectrum& s, int highest)
+inline Purity purity (const OrderSpectrum& s, int highest, double depth = 50.0)
 {
     const int q = s.binsPerOrder / 4;
     const auto last = std::min (s.power.size() - 1, static_cast<size_t> (highest * s.binsPerOrder + q));
@@ -175,6 +176,10 @@ inline Purity purity (const OrderSpectrum& s, int highest)
         return best;
     };
 
+    double loudest = 0.0;
+    for (int h = 1; h <= highest; ++h)
+        loudest = std::max (loudest, lineAt (h));
+
     double strongest = -1.0e9;
     for (int h = 0; h < highest; ++h)
     {
@@ -182,6 +187,8 @@ inline Purity purity (const OrderSpectrum& s, int highest)
         for (int b = h * s.binsPerOrder + q + 1; b < (h + 1) * s.binsPerOrder - q; ++b)
             between = std::max (between, s.power[static_cast<size_t> (b)]);
         const double neighbour = std::max (h > 0 ? lineAt (h) : 0.0, lineAt (h + 1));
+        if (decibels (neighbour) < decibels (loudest) - depth)
+            continue;
         strongest = std::max (strongest, decibels (between) - decibels (neighbour));
     }
     return { decibels (off) - decibels (total), strongest };
