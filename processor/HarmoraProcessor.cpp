@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "editor/HarmoraEditor.h"
+#include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
 #include "processor/TakeFileReader.h"
 
@@ -184,8 +186,8 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         for (int j = 0; j < m; ++j)
         {
-            dryDelayL[(size_t) dryDelayPos] = blockL[j];
-            dryDelayR[(size_t) dryDelayPos] = blockR[j];
+            dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (blockL[j]);
+            dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (blockR[j]);
             dryDelayPos = (dryDelayPos + 1) % delayLength;
 
             out0[offset + j] = wetGain * wetL[j] + dryGain * dryDelayL[(size_t) dryDelayPos];
@@ -205,7 +207,7 @@ bool HarmoraProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* HarmoraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HarmoraEditor (*this);
 }
 
 bool HarmoraProcessor::hasEditor() const { return true; }

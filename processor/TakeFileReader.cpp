@@ -79,6 +79,7 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
 
     juce::AudioBuffer<float> audio ((int) juce::jmin (reader->numChannels, 2u), (int) length);
     reader->read (&audio, 0, (int) length, 0, true, audio.getNumChannels() == 2);
+    silenceNonFiniteSamples (audio);
     fixDeadStereoChannel (audio);
 
     take.audio = std::move (audio);
