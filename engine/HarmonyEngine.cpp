@@ -75,8 +75,10 @@ void HarmonyEngine::prepare (double sampleRate)
     decimSum = 0.0f;
     pitchHz = 0.0f;
 
+    // Each voice runs its shifter's frame in its own part of the interval: together in one
+    // chunk they cost a small block many times the mean.
     for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i);
+        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i, (double) i / numVoices);
 
     trackedNote = heldNote = candidateNote = -1;
     candidateCount = unvoicedFrames = 0;
