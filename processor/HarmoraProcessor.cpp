@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "editor/HarmoraEditor.h"
 #include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
 #include "processor/TakeFileReader.h"
@@ -206,7 +207,7 @@ bool HarmoraProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* HarmoraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HarmoraEditor (*this);
 }
 
 bool HarmoraProcessor::hasEditor() const { return true; }
