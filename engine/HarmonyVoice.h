@@ -36,6 +36,9 @@ public:
     // voice runs its costly frame, so that voices of one engine do not all run theirs at once.
     void prepare (double sampleRate, int seed, double framePhase = 0.0);
 
+    // Silences the voice at once without allocating; it starts afresh when next enabled.
+    void reset();
+
     // Adds numSamples (at most maxChunkSamples) into outL and outR; never overwrites them.
     void process (const float* in, int numSamples, float* outL, float* outR, const VoiceParams& params);
 
