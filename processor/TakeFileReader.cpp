@@ -148,6 +148,7 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
             return damaged();
     }
 
+    silenceNonFiniteSamples (audio);
     fixDeadStereoChannel (audio);
 
     take.audio = std::move (audio);
