@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the standalone program on a virtual display against a dummy-driver JACK server.
-# Through the framework's own JACK device it must show its ports and carry audio, and
-# when its window is closed it must quit cleanly and leave its settings file behind.
+# Through the framework's own JACK device it must show its ports and carry audio, its
+# window must show the panel, and when the window is closed it must quit cleanly and
+# leave its settings file behind.
 #
 #     smoke.sh <standalone program> <JACK probe> <window closer>
 set -u
@@ -9,8 +10,11 @@ program="$1"
 probe="$2"
 close_window="$3"
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a bash "$0" "$@"
+# A screen of its own, 600 lines high in true colour: the window opens at 85 % of that,
+# so the panel shows scaled, in colours that can be compared exactly.
+if [ -z "${HARMORA_SMOKE_SCREEN:-}" ]; then
+    export HARMORA_SMOKE_SCREEN=1024x600
+    exec xvfb-run -a -s "-screen 0 ${HARMORA_SMOKE_SCREEN}x24" bash "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -80,6 +84,27 @@ app_pid=$!
 "$probe" Harmora 2 >"$work/probe.log" 2>&1 || fail "Harmora's JACK ports did not carry the tone back"
 cat "$work/probe.log"
 kill -0 "$app_pid" 2>/dev/null || fail "the program exited while it played"
+
+# The panel is 840 x 570 scaled by 510 / 570 (the initial size for 600 usable lines):
+# its amber background spans 751 x 510; inside it the note box is ink and the generate
+# button white.
+import -window root "$work/screen.png"
+amber=$(convert "$work/screen.png" -fill black +opaque "#ffc400" -format "%@" info:)
+if ! [[ "$amber" =~ ^(75[01])x(5(09|10))\+([0-9]+)\+([0-9]+)$ ]]; then
+    fail "the window shows no amber panel of 751 x 510; amber spans $amber"
+fi
+left=${BASH_REMATCH[4]}
+top=${BASH_REMATCH[5]}
+
+expect_colour() { # name, x and y in panel units, expected colour
+    local x=$((left + $2 * 751 / 840)) y=$((top + $3 * 751 / 840)) colour
+    colour=$(convert "$work/screen.png" -format "%[hex:p{$x,$y}]" info:)
+    [ "${colour:0:6}" = "$4" ] || fail "the $1 at ($x, $y) is #$colour, not #$4"
+}
+expect_colour "panel's background" 5 300 FFC400
+expect_colour "note box" 740 34 111111
+expect_colour "generate button" 664 194 FFFFFF
+echo "The window shows the panel at 751 x 510."
 
 echo close >&3
 exec 3>&-
