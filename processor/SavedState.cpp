@@ -1,6 +1,9 @@
 #include "processor/SavedState.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -11,16 +14,19 @@ constexpr int maximumStateTextBytes = 64 * 1024;
 
 constexpr juce::juce_wchar largestCodePoint = 0x10ffff;
 
-int hexDigitValue (char c)
+int digitValue (char c, int base)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    const int value = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                    : 99;
+    return value < base ? value : -1;
 }
 
-// False when some "&#...;" or "&#x...;" in the text names a code point beyond Unicode.
-bool characterReferencesAreUnicode (const char* text, int length)
+// True when every numeric character reference, "&#...;" or "&#x...;", has at least one
+// digit, ends with ';' and names a code point within Unicode. The parser reads past the
+// end of the text after an unterminated hexadecimal one.
+bool numericReferencesAreWellFormed (const char* text, int length)
 {
     for (int i = 0; i + 1 < length; ++i)
     {
@@ -33,19 +39,50 @@ bool characterReferencesAreUnicode (const char* text, int length)
         if (hex)
             ++j;
 
+        const int firstDigit = j;
         juce::int64 value = 0;
-        for (; j < length; ++j)
+        for (; j < length && digitValue (text[j], base) >= 0; ++j)
         {
-            const int digit = hex ? hexDigitValue (text[j]) : (text[j] >= '0' && text[j] <= '9' ? text[j] - '0' : -1);
-            if (digit < 0)
-                break;
-
-            value = value * base + digit;
+            value = value * base + digitValue (text[j], base);
             if (value > largestCodePoint)
                 return false;
         }
+
+        if (j == firstDigit || j >= length || text[j] != ';')
+            return false;
     }
     return true;
+}
+
+// True when the text holds no processing instruction ("<?...?>") other than the XML
+// declaration at its start. Inside an element, one followed by text makes the parser
+// go back to where it started, forever.
+bool onlyTheDeclarationIsAProcessingInstruction (const char* text, int length)
+{
+    int start = 0;
+    while (start < length && juce::CharacterFunctions::isWhitespace (text[start]))
+        ++start;
+
+    for (int i = start + 1; i + 1 < length; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return false;
+    return true;
+}
+
+// The number that the text begins with, after blanks and a '+', or 0: what the framework
+// reads from it, without its reader's overflow on exponents of many digits.
+double numberAtStart (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    const auto utf8 = (trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed).toStdString();
+    double value = 0.0;
+    if (std::from_chars (utf8.data(), utf8.data() + utf8.size(), value).ec == std::errc::result_out_of_range)
+    {
+        // Beyond what a double holds: far too small when its exponent is negative, else far too large.
+        const auto tooSmall = juce::String (utf8).containsIgnoreCase ("e-");
+        value = tooSmall ? 0.0 : (utf8[0] == '-' ? -1.0 : 1.0) * std::numeric_limits<double>::max();
+    }
+    return value;
 }
 }
 
@@ -58,12 +95,15 @@ std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeI
     if (declaredLength <= 0)
         return {};
 
+    // The framework's string ends at the first zero byte, and so does the text checked here.
     const auto* text = static_cast<const char*> (data) + 8;
-    const int length = juce::jmin (sizeInBytes - 8, declaredLength);
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, declaredLength);
+    const int length = (int) strnlen (text, available);
 
     if (length > maximumStateTextBytes
         || ! juce::CharPointer_UTF8::isValidString (text, length)
-        || ! characterReferencesAreUnicode (text, length))
+        || ! numericReferencesAreWellFormed (text, length)
+        || ! onlyTheDeclarationIsAProcessingInstruction (text, length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
@@ -80,10 +120,11 @@ void keepParameterValuesInRange (juce::ValueTree& state, juce::AudioProcessorVal
             continue;
 
         const auto& range = parameter->getNormalisableRange();
-        const auto value = (double) child.getProperty (valueProperty);
+        const auto value = numberAtStart (child.getProperty (valueProperty).toString());
         const auto safe = std::isfinite (value) ? juce::jlimit ((double) range.start, (double) range.end, value)
                                                 : (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
-        if (safe != value)
-            child.setProperty (valueProperty, safe, nullptr);
+
+        // Stored as a number, so that the parameter tree never reads the text itself.
+        child.setProperty (valueProperty, safe, nullptr);
     }
 }

@@ -177,6 +177,9 @@ TEST (ProcessorState, BadDataChangesNothing)
         { "invalid UTF-8", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\xff\xfe\"/></Harmora>") },
         { "UTF-8 cut short", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\"/></Harmora>\xe2\x82") },
         { "hex reference beyond Unicode", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"&#xffffff;\"/></Harmora>") },
+        { "hex reference cut off by a zero byte", stateWithRawText (std::string ("<Harmora><PARAM id=\"mix\" value=\"&#xff\0;\"/></Harmora>", 52)) },
+        { "processing instruction before text in an element",
+          stateWithRawText ("<?xml version=\"1.0\"?> <Harmora><PARAM id=\"mix\" value=\"0.1\"/><?x?>></Harmora>") },
         { "decimal reference beyond Unicode", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"&#1114112;\"/></Harmora>") },
         { "text far larger than any state",
           stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\" pad=\"" + std::string (1 << 20, ' ') + "\"/></Harmora>") },
@@ -204,6 +207,10 @@ TEST (ProcessorState, NonFiniteValuesTakeTheDefaultAndOutOfRangeOnesAreClamped)
         { "third_up_vol", "3.5", 1.0f },
         { "oct_down_on", "-1e300", 0.0f },
         { "fifth_up_vol", "0.25", 0.25f },
+        { "third_down_vol", " +0.5", 0.5f },
+        { "oct_down_vol", "0.6E999999999988079271", 1.0f },
+        { "oct_up_vol", "1e-999999999999", 0.0f },
+        { "third_down_gender", "-4e999999", 0.0f },
     };
 
     juce::String xml ("<Harmora>");
