@@ -1,5 +1,6 @@
 #include "engine/HarmonyEngine.h"
 
+#include "engine/FiniteSamples.h"
 #include "engine/Yin.h"
 
 #include <algorithm>
@@ -70,12 +71,23 @@ void HarmonyEngine::prepare (double sampleRate)
     frame.assign ((size_t) frameSize, 0.0f);
     cmnd.assign ((size_t) maxLag + 2, 0.0f);
 
+    // Each voice runs its shifter's frame in its own part of the interval: together in one
+    // chunk they cost a small block many times the mean.
+    for (int i = 0; i < numVoices; ++i)
+        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i, (double) i / numVoices);
+
+    reset();
+}
+
+void HarmonyEngine::reset()
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
     ringPos = decimCount = hopCount = 0;
     decimSum = 0.0f;
     pitchHz = 0.0f;
 
-    for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i);
+    for (auto& voice : voices)
+        voice.reset();
 
     trackedNote = heldNote = candidateNote = -1;
     candidateCount = unvoicedFrames = 0;
@@ -187,14 +199,17 @@ int HarmonyEngine::harmonyNote (const HarmonySettings& settings) const
 void HarmonyEngine::process (const float* mono, int numSamples, const HarmonySettings& settings,
                              float* const* outL, float* const* outR)
 {
-    if (detectPitch (mono, numSamples))
+    std::transform (mono, mono + numSamples, finiteInput.begin(), finiteOrSilence);
+    const float* input = finiteInput.data();
+
+    if (detectPitch (input, numSamples))
         trackNote (pitchHz);
 
     const int note = harmonyNote (settings);
 
     // Switched-off voices run too: each decides itself whether to fade out or skip.
     for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].process (mono, numSamples, outL[i], outR[i], makeVoiceParams (i, note, settings));
+        voices[(size_t) i].process (input, numSamples, outL[i], outR[i], makeVoiceParams (i, note, settings));
 }
 
 int HarmonyEngine::getLatencySamples() const

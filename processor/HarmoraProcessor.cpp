@@ -2,10 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "processor/MpegFrames.h"
+#include "editor/HarmoraEditor.h"
+#include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
 #include "processor/SavedState.h"
-#include "processor/TakeBuffers.h"
+#include "processor/TakeFileReader.h"
 
 #if JucePlugin_Build_Standalone
  // Only the holder's lookup is used; it finds nothing outside the standalone program.
@@ -14,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -21,12 +23,19 @@ namespace
 {
 constexpr int chunkSamples = 64;
 constexpr double maximumTakeSeconds = 60.0 * 15.0;
-constexpr double playbackRateTolerance = 0.5;
 constexpr int recordingFifoSamples = 32768;
 constexpr int fileBufferBytes = 32768;
 constexpr int recordingBits = 24;
 
 const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
+
+// A raw value that is not a finite number, as a damaged saved state can leave, would
+// poison every sample or index out of range: the audio path takes the default instead.
+float finiteOr (const std::atomic<float>* value, float fallback)
+{
+    const float v = value->load();
+    return std::isfinite (v) ? v : fallback;
+}
 
 // "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
 juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
@@ -40,36 +49,6 @@ juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
 juce::File harmoraDocumentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Harmora");
-}
-
-// The least header in front of the samples of an uncompressed WAV or AIFF file.
-juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
-{
-    if (reader.getFormatName() == "WAV file")
-        return 44;
-    if (reader.getFormatName() == "AIFF file")
-        return 54;
-    return -1;
-}
-
-juce::MemoryBlock leadingBytes (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (auto stream = file.createInputStream())
-        stream->readIntoMemoryBlock (bytes, 1 << 17);
-    return bytes;
-}
-
-// An uncompressed file whose header declares more samples than its bytes can hold is
-// cut short; the framework would pad it with silence, so it is refused instead.
-bool declaresMoreThanItHolds (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto header = minimumHeaderBytes (reader);
-    if (header < 0)
-        return false;
-
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-    return reader.lengthInSamples * bytesPerFrame > file.getSize() - header;
 }
 }
 
@@ -115,16 +94,13 @@ void HarmoraProcessor::prepareToPlay (double sampleRate, int)
     detectedNote = -1;
     currentSampleRate = sampleRate;
 
-    if (loadedAudio.getNumSamples() > 0 && std::abs (playbackSampleRate - sampleRate) > playbackRateTolerance)
+    try
     {
-        try
-        {
-            rebuildPlaybackCopy (sampleRate);
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Without memory for a new copy the old one keeps playing, at its own rate.
-        }
+        take.followDeviceRate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without memory for a new copy the old one keeps playing, at its own rate.
     }
 }
 
@@ -137,20 +113,35 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (getTotalNumOutputChannels() < 2)
         return;
 
+    // Some hosts run a block before prepareToPlay, when nothing is sized yet.
+    if (! isPrepared())
+    {
+        buffer.clear();
+        return;
+    }
+
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
 
     // The standalone program's speakers would feed back into the microphone being recorded.
+    // The dry line goes on, so the input comes back in time when the recording stops.
     if (feedRecording (buffer, numInputs) && wrapperType == wrapperType_Standalone)
     {
+        passDelayedInput (buffer, numInputs);
         buffer.clear();
+        voicesStale = true;
         detectedNote = -1;
         return;
     }
 
+    if (voicesStale)
+    {
+        engine.reset();
+        voicesStale = false;
+    }
 
     const auto settings = readSettings();
-    const float mix = mixParam->load();
+    const float mix = finiteOr (mixParam, defaultMix);
     const float dryGain = std::min (2.0f * (1.0f - mix), 1.0f);
     const float wetGain = 0.8f * std::min (2.0f * mix, 1.0f);
 
@@ -184,8 +175,6 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         voicesR[i] = wetR;
     }
 
-    const int delayLength = (int) dryDelayL.size();
-
     for (int offset = 0; offset < numSamples; offset += chunkSamples)
     {
         const int m = std::min (chunkSamples, numSamples - offset);
@@ -214,12 +203,10 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         for (int j = 0; j < m; ++j)
         {
-            dryDelayL[(size_t) dryDelayPos] = blockL[j];
-            dryDelayR[(size_t) dryDelayPos] = blockR[j];
-            dryDelayPos = (dryDelayPos + 1) % delayLength;
-
-            out0[offset + j] = wetGain * wetL[j] + dryGain * dryDelayL[(size_t) dryDelayPos];
-            out1[offset + j] = wetGain * wetR[j] + dryGain * dryDelayR[(size_t) dryDelayPos];
+            float dL = blockL[j], dR = blockR[j];
+            delayDry (dL, dR);
+            out0[offset + j] = wetGain * wetL[j] + dryGain * dL;
+            out1[offset + j] = wetGain * wetR[j] + dryGain * dR;
         }
     }
 
@@ -229,13 +216,61 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     detectedNote = engine.getTrackedNote();
 }
 
+void HarmoraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getTotalNumOutputChannels() < 2)
+        return;
+
+    if (! isPrepared())
+    {
+        buffer.clear();
+        return;
+    }
+
+    // A take being recorded goes on while the host bypasses the effect.
+    const int numInputs = getTotalNumInputChannels();
+    feedRecording (buffer, numInputs);
+    passDelayedInput (buffer, numInputs);
+    voicesStale = true;
+    detectedNote = -1;
+}
+
+void HarmoraProcessor::passDelayedInput (juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    float* out0 = buffer.getWritePointer (0);
+    float* out1 = buffer.getWritePointer (1);
+    const float* in0 = numInputs >= 1 ? buffer.getReadPointer (0) : nullptr;
+    const float* in1 = numInputs >= 2 ? buffer.getReadPointer (1) : in0;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        // Both inputs are read before either output is written: a mono input is channel 0.
+        float left = in0 != nullptr ? in0[i] : 0.0f;
+        float right = in1 != nullptr ? in1[i] : 0.0f;
+        delayDry (left, right);
+        out0[i] = left;
+        out1[i] = right;
+    }
+}
+
+void HarmoraProcessor::delayDry (float& left, float& right)
+{
+    dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (left);
+    dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (right);
+    dryDelayPos = (dryDelayPos + 1) % (int) dryDelayL.size();
+    left = dryDelayL[(size_t) dryDelayPos];
+    right = dryDelayR[(size_t) dryDelayPos];
+}
+
 double HarmoraProcessor::getTailLengthSeconds() const { return 0.2; }
 bool HarmoraProcessor::acceptsMidi() const { return false; }
 bool HarmoraProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* HarmoraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HarmoraEditor (*this);
 }
 
 bool HarmoraProcessor::hasEditor() const { return true; }
@@ -243,7 +278,13 @@ bool HarmoraProcessor::hasEditor() const { return true; }
 int HarmoraProcessor::getNumPrograms() { return 1; }
 int HarmoraProcessor::getCurrentProgram() { return 0; }
 void HarmoraProcessor::setCurrentProgram (int) {}
-const juce::String HarmoraProcessor::getProgramName (int) { return {}; }
+
+// Hosts and validators expect every program to have a name, also the only one.
+const juce::String HarmoraProcessor::getProgramName (int index)
+{
+    return index == 0 ? stringFromUtf8 ("Padrão") : juce::String();
+}
+
 void HarmoraProcessor::changeProgramName (int, const juce::String&) {}
 
 void HarmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -275,16 +316,17 @@ bool HarmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 HarmonySettings HarmoraProcessor::readSettings() const
 {
     HarmonySettings settings;
-    settings.key = (int) keyParam->load();
-    settings.scale = (int) scaleParam->load();
-    settings.humanize = humanizeParam->load();
-    settings.width = widthParam->load();
+    settings.key = (int) finiteOr (keyParam, 0.0f);
+    settings.scale = (int) finiteOr (scaleParam, 0.0f);
+    settings.humanize = finiteOr (humanizeParam, defaultHumanize);
+    settings.width = finiteOr (widthParam, defaultWidth);
 
     for (int i = 0; i < numVoices; ++i)
     {
-        settings.on[i] = onParams[i]->load() > 0.5f;
-        settings.volume[i] = volumeParams[i]->load();
-        settings.gender[i] = (int) genderParams[i]->load();
+        const auto& voice = VoiceTable[(size_t) i];
+        settings.on[i] = finiteOr (onParams[i], voice.defaultOn ? 1.0f : 0.0f) > 0.5f;
+        settings.volume[i] = finiteOr (volumeParams[i], defaultVolume);
+        settings.gender[i] = (int) finiteOr (genderParams[i], (float) voice.defaultGender);
     }
 
     return settings;
@@ -304,78 +346,44 @@ bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& erro
         return false;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! holdsMpegAudioFrames (leadingBytes (file))))
-    {
-        error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
-        return false;
-    }
-
-    if (reader->lengthInSamples <= 0)
-    {
-        error = stringFromUtf8 ("Arquivo vazio.");
-        return false;
-    }
-
-    const auto length = reader->lengthInSamples;
-    if (length > (juce::int64) (reader->sampleRate * maximumTakeSeconds)
-        || length > std::numeric_limits<int>::max())
-    {
-        error = stringFromUtf8 ("Arquivo muito longo (máximo 15 minutos).");
-        return false;
-    }
-
-    if (declaresMoreThanItHolds (*reader, file))
-    {
-        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
-        return false;
-    }
-
-    const double fileRate = reader->sampleRate;
-    const double playbackRate = currentSampleRate > 0.0 ? currentSampleRate : fileRate;
-    juce::AudioBuffer<float> take, copy;
-
     // Both copies are made before anything changes, so a lack of memory keeps the old take.
-    try
-    {
-        take.setSize ((int) juce::jmin (reader->numChannels, 2u), (int) length);
-        reader->read (&take, 0, (int) length, 0, true, take.getNumChannels() == 2);
-        fixDeadStereoChannel (take);
-        copy = resampleBuffer (take, fileRate, playbackRate);
-    }
-    catch (const std::bad_alloc&)
+    const auto outOfMemory = [&error]
     {
         error = stringFromUtf8 ("Memória insuficiente para carregar o áudio.");
         return false;
+    };
+
+    TakeAudio newTake;
+    try
+    {
+        if (! TakeFileReader().read (file, newTake, error))
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return outOfMemory();
     }
 
-    previewing = false;
-    loadedAudio = std::move (take);
-    loadedSampleRate = fileRate;
-    loadedFilePath = file;
+    // Stopped before the copy changes, so no block plays the new copy as a preview.
+    const bool wasPreviewing = previewing.exchange (false);
+    try
+    {
+        take.replace (std::move (newTake), file);
+    }
+    catch (const std::bad_alloc&)
+    {
+        previewing = wasPreviewing;
+        return outOfMemory();
+    }
+
     selectionStart = 0.0f;
     selectionEnd = 0.0f;
-    swapInPlaybackCopy (std::move (copy), playbackRate);
     return true;
 }
 
 void HarmoraProcessor::rebuildPlaybackCopy (double sampleRate)
 {
-    swapInPlaybackCopy (resampleBuffer (loadedAudio, loadedSampleRate, sampleRate), sampleRate);
-}
-
-void HarmoraProcessor::swapInPlaybackCopy (juce::AudioBuffer<float> copy, double sampleRate)
-{
-    {
-        const juce::ScopedLock lock (playbackLock);
-        std::swap (playbackAudio, copy);
-        playbackSampleRate = sampleRate;
-        previewPosition = 0;
-    }
-    // The old copy is freed here, after the lock, so its holder never frees memory.
+    take.rebuildPlaybackCopy (sampleRate);
 }
 
 void HarmoraProcessor::selectionRange (int length, int& start, int& end) const
@@ -409,7 +417,7 @@ void HarmoraProcessor::startPreview()
 
 float HarmoraProcessor::playPositionFraction() const
 {
-    const int length = playbackAudio.getNumSamples();
+    const int length = take.getPlaybackCopy().getLength();
     return length > 0 ? (float) previewPosition.load() / (float) length : 0.0f;
 }
 
@@ -583,6 +591,7 @@ bool HarmoraProcessor::feedRecording (const juce::AudioBuffer<float>& buffer, in
     return true;
 }
 
+bool HarmoraProcessor::isPrepared() const { return ! dryDelayL.empty(); }
 bool HarmoraProcessor::isRendering() const { return renderer.isThreadRunning(); }
 bool HarmoraProcessor::isRecording() const { return activeWriter.load() != nullptr; }
 

@@ -1,5 +1,7 @@
 #include "engine/PitchShifter.h"
+#include "tests/HarmonicAnalysis.h"
 #include "tests/SungTone.h"
+#include "tests/VowelTone.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -243,6 +245,44 @@ TEST (PitchShifterStreaming, ResetForgetsEarlierInput)
     EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float s) { return s == 0.0f; }));
 }
 
+// An earlier first frame moves the frame grid and nothing else: the output is exactly
+// that of a plain reset fed the missing part of an interval as silence first, so the
+// delay and the sound stay the same.
+TEST (PitchShifterStreaming, AnEarlierFirstFrameOnlyMovesTheFrameGrid)
+{
+    const Voice voice (48000.0);
+    const auto input = vibratoVoice (voice.rate, 0.5);
+    const auto run = [&] (PitchShifter& shifter, const Signal& signal)
+    {
+        shifter.setTransposeFactor (1.26f, voice.tonalityLimit);
+        shifter.setFormantFactor (1.16f, true);
+        Signal output (signal.size());
+        for (size_t start = 0; start < signal.size(); start += 64)
+        {
+            const int count = static_cast<int> (std::min<size_t> (64, signal.size() - start));
+            const float* in[] { signal.data() + start };
+            float* out[] { output.data() + start };
+            shifter.process (in, count, out, count);
+        }
+        return output;
+    };
+
+    for (const int untilFrame : { 1, 333, voice.interval() - 1, voice.interval() })
+    {
+        SCOPED_TRACE (untilFrame);
+        PitchShifter early, plain;
+        early.configure (1, voice.block(), voice.interval(), false);
+        plain.configure (1, voice.block(), voice.interval(), false);
+        early.reset (untilFrame);
+
+        Signal padded (static_cast<size_t> (voice.interval() - untilFrame), 0.0f);
+        padded.insert (padded.end(), input.begin(), input.end());
+        const auto reference = run (plain, padded);
+
+        EXPECT_EQ (run (early, input), Signal (reference.end() - static_cast<long> (input.size()), reference.end()));
+    }
+}
+
 //==============================================================================
 // Magnitude of a two-pole resonance at f, peak at centre, -3 dB bandwidth about width.
 double resonance (double f, double centre, double width)
@@ -386,4 +426,30 @@ TEST_P (PitchShifterCoherence, HarmonicsKeepTheirRelativeLevelsThroughout)
 
 INSTANTIATE_TEST_SUITE_P (Intervals, PitchShifterCoherence,
                           testing::Values (std::pow (2.0, -4.0 / 12.0), std::pow (2.0, 4.0 / 12.0), std::pow (2.0, 7.0 / 12.0)));
+
+//==============================================================================
+// Where the ratio spreads the partials apart, the bins between them must stay empty: a
+// partial that drags its neighbours along puts lines halfway between the new harmonics.
+class PitchShifterHarmonicity : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterHarmonicity, NothingComesUpBetweenTheShiftedHarmonics)
+{
+    const double ratio = GetParam();
+    const Voice voice (48000.0);
+    VowelTone vowel;
+    vowel.fundamentalHz = 220.0;
+    const auto input = vowel.render (voice.rate, 1.3);
+    const auto output = shift (input.samples, voice, constantRatio (ratio));
+
+    const double f0 = 220.0 * ratio;
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto cycles = harmonic::followFundamental (output, harmonic::shiftedCycles (input.cycles, ratio, latency), voice.rate, f0);
+    const auto spectrum = harmonic::orderSpectrum (output, cycles, voice.rate, steadyStart (voice), output.size(), f0);
+    const auto found = harmonic::purity (spectrum, static_cast<int> (8000.0 * std::min (1.0, std::sqrt (ratio)) / f0));
+    EXPECT_LT (found.offEnergy, -30.0);
+    EXPECT_LT (found.strongestLine, -35.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatiosFromOctaveDownToBeyondOctaveUp, PitchShifterHarmonicity,
+                          testing::Values (0.5, 0.8, 1.26, 1.5, 1.8, 1.9, 2.0, 2.1));
 }
