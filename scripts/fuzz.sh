@@ -33,7 +33,7 @@ done
 status=0
 for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
-        echo "fuzz ${names[$i]}: $(grep -E 'stat::number_of_executed_runs' "$work/${names[$i]}.log" | tr -s ' ') in ${seconds} s, no failure"
+        echo "fuzz ${names[$i]}: $(grep -E 'stat::number_of_executed_units' "$work/${names[$i]}.log" | awk '{print $2}') inputs in ${seconds} s, no failure"
     else
         echo "fuzz ${names[$i]}: FAILED"
         tail -n 60 "$work/${names[$i]}.log"
