@@ -3,8 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "editor/HarmoraEditor.h"
-#include "engine/FiniteSamples.h"
+#include "engine/UsableSamples.h"
 #include "processor/Parameters.h"
+#include "processor/SavedState.h"
 #include "processor/TakeFileReader.h"
 
 #if JucePlugin_Build_Standalone
@@ -256,8 +257,8 @@ void HarmoraProcessor::passDelayedInput (juce::AudioBuffer<float>& buffer, int n
 
 void HarmoraProcessor::delayDry (float& left, float& right)
 {
-    dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (left);
-    dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (right);
+    dryDelayL[(size_t) dryDelayPos] = usableOrSilence (left);
+    dryDelayR[(size_t) dryDelayPos] = usableOrSilence (right);
     dryDelayPos = (dryDelayPos + 1) % (int) dryDelayL.size();
     left = dryDelayL[(size_t) dryDelayPos];
     right = dryDelayR[(size_t) dryDelayPos];
@@ -294,10 +295,13 @@ void HarmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HarmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readSavedStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto state = juce::ValueTree::fromXml (*xml);
+    keepParameterValuesInRange (state, parameters);
+    parameters.replaceState (state);
 }
 
 bool HarmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
