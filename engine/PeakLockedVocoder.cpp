@@ -9,12 +9,15 @@ constexpr double twoPi = 6.283185307179586;
 
 double wrapPhase (double phase) { return phase - twoPi * std::floor (phase / twoPi + 0.5); }
 
-// Peaks quieter than this relative to the frame's loudest bin are not partials.
-constexpr float peakFloor = 1.0e-5f;
-// The envelope's log spectrum is floored this far below the loudest bin (-80 dB).
-constexpr float envelopeFloor = 1.0e-4f;
-// Formant correction never boosts a bin by more than this (natural log, +24 dB).
-constexpr float maxLogBoost = 2.76f;
+// Peaks quieter than this relative to the frame's loudest bin are not partials (-120 dB).
+constexpr float peakFloor = 1.0e-6f;
+// The envelope's log spectrum is floored this far below the loudest bin (-120 dB).
+constexpr float envelopeFloor = 1.0e-6f;
+// Formant correction never boosts a bin by more than this (natural log, +80 dB). An
+// octave down the upper formants are rebuilt from partials at twice their frequency,
+// which a vowel holds tens of dB lower; the envelope follows the partials' tops, so it
+// asks for no more than the spectrum itself shows.
+constexpr float maxLogBoost = 9.21f;
 
 // Hann window main lobe at an offset of d bins, relative to its centre.
 float hannLobe (float d)
