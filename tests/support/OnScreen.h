@@ -4,38 +4,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/HarmoraLookAndFeel.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/XDisplay.h"
 
-#include <chrono>
 #include <thread>
-
-namespace juce
-{
-    // The framework's own step of its Linux message loop, as its plug-in wrappers use it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-// Runs the message loop until the condition holds or the time is up; true when it held.
-template <typename Condition>
-bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-}
-
-inline void pumpMessagesFor (int milliseconds)
-{
-    pumpMessagesUntil ([] { return false; }, milliseconds);
-}
 
 // A control as the editor shows it: drawn through the editor's look-and-feel, in a window
 // of its own on the (virtual) display, and driven by mouse events handed to its window
@@ -78,9 +50,12 @@ public:
         send (target, at, 0);
     }
 
+    // Also moves the display's pointer, which the framework asks when it decides whether
+    // the mouse is over a component.
     void moveTo (juce::Component& target, juce::Point<int> at)
     {
         time += 20;
+        juce::Desktop::setMousePosition (target.localPointToGlobal (at));
         send (target, at, 0);
     }
 
