@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/LoopbackHome.h"
+
 // Loads the built Harmora.vst3 through the framework's own VST3 hosting, as a host would.
 namespace
 {
@@ -128,6 +130,8 @@ TEST_F (Vst3Host, ABlockOfAudioGoesThrough)
 
 int main (int argc, char** argv)
 {
+    // The plug-in's update check goes to a closed port on this machine.
+    const LoopbackHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();

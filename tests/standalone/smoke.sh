@@ -21,6 +21,9 @@ trap cleanup EXIT
 # A home of its own keeps the program's settings file out of the real one.
 export HOME="$work"
 export XDG_CONFIG_HOME="$work/.config"
+# The update check goes to a closed port on this machine, never to the network.
+mkdir -p "$work/.config/Harmora"
+echo "http://127.0.0.1:1/api/harmora" >"$work/.config/Harmora/servidor.txt"
 
 if command -v jackd >/dev/null; then
     JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 &
