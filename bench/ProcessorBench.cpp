@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -61,6 +64,60 @@ void BM_ProcessBlock (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (audioSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
     state.SetLabel (preview ? "preview" : "live");
 }
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+// The costliest single block against the mean and against the block's real-time budget,
+// with all five voices on; state.range(0) is the block size. Thread CPU time per block,
+// so that the machine's other load does not count; the first pass warms up and is not timed.
+void BM_WorstBlock (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    static const auto input = sungInput();
+
+    HarmoraProcessor processor;
+    switchAllVoicesOn (processor);
+    setParameter (processor, "humanize", 0.5f);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocks = input.getNumSamples() / blockSize;
+
+    double worst = 0.0, total = 0.0;
+    long timed = 0;
+    for (int pass = 0; state.KeepRunning(); ++pass)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
+            const double before = threadCpuSeconds();
+            processor.processBlock (block, midi);
+            const double spent = threadCpuSeconds() - before;
+            if (pass > 0)
+            {
+                worst = std::max (worst, spent);
+                total += spent;
+                ++timed;
+            }
+        }
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const double mean = total / (double) std::max (timed, 1L);
+    const double budget = blockSize / rate;
+    state.counters["worst_ms"] = 1000.0 * worst;
+    state.counters["mean_ms"] = 1000.0 * mean;
+    state.counters["budget_ms"] = 1000.0 * budget;
+    state.counters["worst_per_mean"] = worst / mean;
+    state.counters["worst_per_budget"] = worst / budget;
+}
 }
 
 BENCHMARK (BM_ProcessBlock)
@@ -68,6 +125,12 @@ BENCHMARK (BM_ProcessBlock)
     ->ArgNames ({ "block", "preview" })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+BENCHMARK (BM_WorstBlock)
+    ->ArgName ("block")
+    ->Arg (32)->Arg (64)->Arg (128)
+    ->Iterations (4)
+    ->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

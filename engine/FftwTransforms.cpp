@@ -1,15 +1,16 @@
 #include "engine/FftwTransforms.h"
 
-#include <mutex>
+#include <algorithm>
 #include <new>
 
 namespace
 {
-// FFTW's planner is not thread-safe, and shifters are configured on several threads.
-std::mutex& plannerMutex()
+// FFTW's planner is process-wide and shared with any other code in the host that uses
+// FFTW, so it has to lock itself; a lock of our own would protect only our own plans.
+void makePlannerThreadSafe()
 {
-    static std::mutex mutex;
-    return mutex;
+    static const bool done = [] { fftwf_make_planner_thread_safe(); return true; }();
+    (void) done;
 }
 
 template <typename T>
@@ -31,14 +32,13 @@ RealFft::RealFft (int size)
       timeData (allocate<float> (size)),
       spectrumData (allocate<fftwf_complex> (size / 2 + 1))
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
+    makePlannerThreadSafe();
     forwardPlan = fftwf_plan_dft_r2c_1d (size, timeData.get(), spectrumData.get(), planFlags);
     inversePlan = fftwf_plan_dft_c2r_1d (size, spectrumData.get(), timeData.get(), planFlags);
 }
 
 RealFft::~RealFft()
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
     fftwf_destroy_plan (forwardPlan);
     fftwf_destroy_plan (inversePlan);
 }
@@ -47,17 +47,22 @@ void RealFft::forward() { fftwf_execute (forwardPlan); }
 void RealFft::inverse() { fftwf_execute (inversePlan); }
 
 CosineTransform::CosineTransform (int points)
-    : inputData (allocate<float> (points)),
-      outputData (allocate<float> (points))
+    : fft (2 * (points - 1)),
+      inputData (static_cast<size_t> (points)),
+      outputData (static_cast<size_t> (points))
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
-    plan = fftwf_plan_r2r_1d (points, inputData.get(), outputData.get(), FFTW_REDFT00, planFlags);
 }
 
-CosineTransform::~CosineTransform()
+void CosineTransform::run()
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
-    fftwf_destroy_plan (plan);
-}
+    // The even sequence x[0..n-1], x[n-2..1]; its spectrum is real and is the transform.
+    const int n = static_cast<int> (inputData.size());
+    float* time = fft.time();
+    std::copy (inputData.begin(), inputData.end(), time);
+    std::reverse_copy (inputData.begin() + 1, inputData.end() - 1, time + n);
+    fft.forward();
 
-void CosineTransform::run() { fftwf_execute (plan); }
+    const fftwf_complex* spectrum = fft.spectrum();
+    for (int k = 0; k < n; ++k)
+        outputData[static_cast<size_t> (k)] = spectrum[k][0];
+}

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <memory>
+#include <vector>
 
 // Single-precision FFTW transforms with their own aligned buffers. Plans are made in
 // the constructor (never on the audio thread); running them allocates nothing.
@@ -46,22 +47,20 @@ private:
 
 // Unnormalised type-I DCT of `points` values. It maps the half spectrum of an even
 // sequence of length 2 (points - 1) to its (real) transform, as the cepstrum needs.
+// It runs as the real FFT of that even sequence: FFTW's own type-I DCT allocates
+// scratch memory on every execution.
 class CosineTransform
 {
 public:
     explicit CosineTransform (int points);
-    ~CosineTransform();
 
-    CosineTransform (const CosineTransform&) = delete;
-    CosineTransform& operator= (const CosineTransform&) = delete;
-
-    float* input() { return inputData.get(); }
-    const float* output() const { return outputData.get(); }
+    float* input() { return inputData.data(); }
+    const float* output() const { return outputData.data(); }
 
     void run();
 
 private:
-    FftwBuffer<float> inputData;
-    FftwBuffer<float> outputData;
-    fftwf_plan plan = nullptr;
+    RealFft fft;
+    std::vector<float> inputData;
+    std::vector<float> outputData;
 };

@@ -1,5 +1,6 @@
 #include "engine/HarmonyEngine.h"
 
+#include "engine/FiniteSamples.h"
 #include "engine/Yin.h"
 
 #include <algorithm>
@@ -187,14 +188,17 @@ int HarmonyEngine::harmonyNote (const HarmonySettings& settings) const
 void HarmonyEngine::process (const float* mono, int numSamples, const HarmonySettings& settings,
                              float* const* outL, float* const* outR)
 {
-    if (detectPitch (mono, numSamples))
+    std::transform (mono, mono + numSamples, finiteInput.begin(), finiteOrSilence);
+    const float* input = finiteInput.data();
+
+    if (detectPitch (input, numSamples))
         trackNote (pitchHz);
 
     const int note = harmonyNote (settings);
 
     // Switched-off voices run too: each decides itself whether to fade out or skip.
     for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].process (mono, numSamples, outL[i], outR[i], makeVoiceParams (i, note, settings));
+        voices[(size_t) i].process (input, numSamples, outL[i], outR[i], makeVoiceParams (i, note, settings));
 }
 
 int HarmonyEngine::getLatencySamples() const

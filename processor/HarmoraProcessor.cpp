@@ -2,9 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "processor/MpegFrames.h"
+#include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
-#include "processor/TakeBuffers.h"
+#include "processor/TakeFileReader.h"
 
 #if JucePlugin_Build_Standalone
  // Only the holder's lookup is used; it finds nothing outside the standalone program.
@@ -20,7 +20,6 @@ namespace
 {
 constexpr int chunkSamples = 64;
 constexpr double maximumTakeSeconds = 60.0 * 15.0;
-constexpr double playbackRateTolerance = 0.5;
 constexpr int recordingFifoSamples = 32768;
 constexpr int fileBufferBytes = 32768;
 constexpr int recordingBits = 24;
@@ -39,36 +38,6 @@ juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
 juce::File harmoraDocumentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Harmora");
-}
-
-// The least header in front of the samples of an uncompressed WAV or AIFF file.
-juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
-{
-    if (reader.getFormatName() == "WAV file")
-        return 44;
-    if (reader.getFormatName() == "AIFF file")
-        return 54;
-    return -1;
-}
-
-juce::MemoryBlock leadingBytes (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (auto stream = file.createInputStream())
-        stream->readIntoMemoryBlock (bytes, 1 << 17);
-    return bytes;
-}
-
-// An uncompressed file whose header declares more samples than its bytes can hold is
-// cut short; the framework would pad it with silence, so it is refused instead.
-bool declaresMoreThanItHolds (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto header = minimumHeaderBytes (reader);
-    if (header < 0)
-        return false;
-
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-    return reader.lengthInSamples * bytesPerFrame > file.getSize() - header;
 }
 }
 
@@ -114,16 +83,13 @@ void HarmoraProcessor::prepareToPlay (double sampleRate, int)
     detectedNote = -1;
     currentSampleRate = sampleRate;
 
-    if (loadedAudio.getNumSamples() > 0 && std::abs (playbackSampleRate - sampleRate) > playbackRateTolerance)
+    try
     {
-        try
-        {
-            rebuildPlaybackCopy (sampleRate);
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Without memory for a new copy the old one keeps playing, at its own rate.
-        }
+        take.followDeviceRate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without memory for a new copy the old one keeps playing, at its own rate.
     }
 }
 
@@ -136,6 +102,13 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (getTotalNumOutputChannels() < 2)
         return;
 
+    // Some hosts run a block before prepareToPlay, when nothing is sized yet.
+    if (! isPrepared())
+    {
+        buffer.clear();
+        return;
+    }
+
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
 
@@ -146,7 +119,6 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         detectedNote = -1;
         return;
     }
-
 
     const auto settings = readSettings();
     const float mix = mixParam->load();
@@ -213,8 +185,8 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         for (int j = 0; j < m; ++j)
         {
-            dryDelayL[(size_t) dryDelayPos] = blockL[j];
-            dryDelayR[(size_t) dryDelayPos] = blockR[j];
+            dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (blockL[j]);
+            dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (blockR[j]);
             dryDelayPos = (dryDelayPos + 1) % delayLength;
 
             out0[offset + j] = wetGain * wetL[j] + dryGain * dryDelayL[(size_t) dryDelayPos];
@@ -242,7 +214,13 @@ bool HarmoraProcessor::hasEditor() const { return true; }
 int HarmoraProcessor::getNumPrograms() { return 1; }
 int HarmoraProcessor::getCurrentProgram() { return 0; }
 void HarmoraProcessor::setCurrentProgram (int) {}
-const juce::String HarmoraProcessor::getProgramName (int) { return {}; }
+
+// Hosts and validators expect every program to have a name, also the only one.
+const juce::String HarmoraProcessor::getProgramName (int index)
+{
+    return index == 0 ? stringFromUtf8 ("Padrão") : juce::String();
+}
+
 void HarmoraProcessor::changeProgramName (int, const juce::String&) {}
 
 void HarmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -300,78 +278,44 @@ bool HarmoraProcessor::loadAudioFile (const juce::File& file, juce::String& erro
         return false;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! holdsMpegAudioFrames (leadingBytes (file))))
-    {
-        error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
-        return false;
-    }
-
-    if (reader->lengthInSamples <= 0)
-    {
-        error = stringFromUtf8 ("Arquivo vazio.");
-        return false;
-    }
-
-    const auto length = reader->lengthInSamples;
-    if (length > (juce::int64) (reader->sampleRate * maximumTakeSeconds)
-        || length > std::numeric_limits<int>::max())
-    {
-        error = stringFromUtf8 ("Arquivo muito longo (máximo 15 minutos).");
-        return false;
-    }
-
-    if (declaresMoreThanItHolds (*reader, file))
-    {
-        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
-        return false;
-    }
-
-    const double fileRate = reader->sampleRate;
-    const double playbackRate = currentSampleRate > 0.0 ? currentSampleRate : fileRate;
-    juce::AudioBuffer<float> take, copy;
-
     // Both copies are made before anything changes, so a lack of memory keeps the old take.
-    try
-    {
-        take.setSize ((int) juce::jmin (reader->numChannels, 2u), (int) length);
-        reader->read (&take, 0, (int) length, 0, true, take.getNumChannels() == 2);
-        fixDeadStereoChannel (take);
-        copy = resampleBuffer (take, fileRate, playbackRate);
-    }
-    catch (const std::bad_alloc&)
+    const auto outOfMemory = [&error]
     {
         error = stringFromUtf8 ("Memória insuficiente para carregar o áudio.");
         return false;
+    };
+
+    TakeAudio newTake;
+    try
+    {
+        if (! TakeFileReader().read (file, newTake, error))
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return outOfMemory();
     }
 
-    previewing = false;
-    loadedAudio = std::move (take);
-    loadedSampleRate = fileRate;
-    loadedFilePath = file;
+    // Stopped before the copy changes, so no block plays the new copy as a preview.
+    const bool wasPreviewing = previewing.exchange (false);
+    try
+    {
+        take.replace (std::move (newTake), file);
+    }
+    catch (const std::bad_alloc&)
+    {
+        previewing = wasPreviewing;
+        return outOfMemory();
+    }
+
     selectionStart = 0.0f;
     selectionEnd = 0.0f;
-    swapInPlaybackCopy (std::move (copy), playbackRate);
     return true;
 }
 
 void HarmoraProcessor::rebuildPlaybackCopy (double sampleRate)
 {
-    swapInPlaybackCopy (resampleBuffer (loadedAudio, loadedSampleRate, sampleRate), sampleRate);
-}
-
-void HarmoraProcessor::swapInPlaybackCopy (juce::AudioBuffer<float> copy, double sampleRate)
-{
-    {
-        const juce::ScopedLock lock (playbackLock);
-        std::swap (playbackAudio, copy);
-        playbackSampleRate = sampleRate;
-        previewPosition = 0;
-    }
-    // The old copy is freed here, after the lock, so its holder never frees memory.
+    take.rebuildPlaybackCopy (sampleRate);
 }
 
 void HarmoraProcessor::selectionRange (int length, int& start, int& end) const
@@ -405,7 +349,7 @@ void HarmoraProcessor::startPreview()
 
 float HarmoraProcessor::playPositionFraction() const
 {
-    const int length = playbackAudio.getNumSamples();
+    const int length = take.getPlaybackCopy().getLength();
     return length > 0 ? (float) previewPosition.load() / (float) length : 0.0f;
 }
 
@@ -579,6 +523,7 @@ bool HarmoraProcessor::feedRecording (const juce::AudioBuffer<float>& buffer, in
     return true;
 }
 
+bool HarmoraProcessor::isPrepared() const { return ! dryDelayL.empty(); }
 bool HarmoraProcessor::isRendering() const { return renderer.isThreadRunning(); }
 bool HarmoraProcessor::isRecording() const { return activeWriter.load() != nullptr; }
 

@@ -6,6 +6,7 @@
 
 #include "engine/HarmonyEngine.h"
 #include "processor/HarmonySettings.h"
+#include "processor/LoadedTake.h"
 #include "processor/StemRenderer.h"
 #include "update/Atualizacao.h"
 
@@ -50,7 +51,8 @@ public:
     // Message thread. Replaces the take; on a refusal sets error and changes nothing else.
     bool loadAudioFile (const juce::File& file, juce::String& error);
 
-    // Resamples the take to sampleRate outside the lock and swaps it in under it.
+    // Any thread but the audio thread. Resamples the take to sampleRate outside the
+    // playback lock and swaps it in under it.
     void rebuildPlaybackCopy (double sampleRate);
 
     // The selected section start <= i < end of a buffer of length samples; the whole
@@ -86,19 +88,26 @@ private:
     float blockL[64] {}, blockR[64] {}, blockMono[64] {}, wetL[64] {}, wetR[64] {};
 
 public:
-    // The take at the file's own rate; changed only on the message thread.
-    juce::AudioBuffer<float> loadedAudio;
-    double loadedSampleRate = 48000.0;
-    juce::File loadedFilePath;
-
-    // Guards playbackAudio and playbackSampleRate; the audio thread only tries it.
-    juce::CriticalSection playbackLock;
-    juce::AudioBuffer<float> playbackAudio;
-    double playbackSampleRate = 0.0;
-
-    double currentSampleRate = 0.0;
+    // The device rate of the last prepareToPlay, 0 before; any thread may read it.
+    std::atomic<double> currentSampleRate { 0.0 };
     std::atomic<bool> previewing { false };
     std::atomic<int> previewPosition { 0 };
+
+private:
+    // Only loadAudioFile replaces the take, and only prepareToPlay and loading rebuild
+    // its copy; everyone else sees it through the read-only views below.
+    LoadedTake take { currentSampleRate, previewPosition };
+
+public:
+    // The take at the file's own rate, read on the message thread.
+    const juce::AudioBuffer<float>& loadedAudio { take.getAudio() };
+    const double& loadedSampleRate { take.getSampleRate() };
+    const juce::File& loadedFilePath { take.getFile() };
+
+    // Guards playbackAudio and playbackSampleRate; the audio thread only tries it.
+    const juce::CriticalSection& playbackLock { take.getPlaybackCopy().getLock() };
+    const juce::AudioBuffer<float>& playbackAudio { take.getPlaybackCopy().getAudio() };
+    const double& playbackSampleRate { take.getPlaybackCopy().getSampleRate() };
 
     // Fractions 0..1 of the take, in either order; (0, 0) is no selection.
     std::atomic<float> selectionStart { 0.0f }, selectionEnd { 0.0f };
@@ -137,7 +146,7 @@ private:
 
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
-    void swapInPlaybackCopy (juce::AudioBuffer<float> copy, double sampleRate);
+    bool isPrepared() const;
     bool isRendering() const;
     bool isRecording() const;
 

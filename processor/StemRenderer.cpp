@@ -2,6 +2,7 @@
 
 #include "engine/HarmonyEngine.h"
 #include "processor/Parameters.h"
+#include "processor/TakeBuffers.h"
 
 #include <algorithm>
 #include <array>
@@ -162,6 +163,7 @@ void StemRenderer::render()
 
     original.copyFrom (0, 0, source, 0, 0, length);
     original.copyFrom (1, 0, source, channels > 1 ? 1 : 0, 0, length);
+    silenceNonFiniteSamples (original);
 
     if (! writeWav (outputFolder.getChildFile (originalStemName), original))
         return;

@@ -1,6 +1,18 @@
 #include "processor/TakeBuffers.h"
 
+#include "engine/FiniteSamples.h"
+
+#include <algorithm>
 #include <cmath>
+
+void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+        std::transform (samples, samples + buffer.getNumSamples(), samples, finiteOrSilence);
+    }
+}
 
 void fixDeadStereoChannel (juce::AudioBuffer<float>& buffer)
 {

@@ -86,6 +86,44 @@ TEST (LiveProcessing, EveryBlockSizeKeepsTheDryLineExact)
     }
 }
 
+TEST (LiveProcessing, ABlockBeforePrepareIsSilent)
+{
+    HarmoraProcessor processor;
+    switchAllVoicesOn (processor);
+    const auto out = runInBlocks (processor, noise (2, 3000, 7), { 1000, 1, 512 });
+    EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
+    EXPECT_EQ (out.getMagnitude (1, 0, out.getNumSamples()), 0.0f);
+}
+
+// Hosts change the rate between runs and send blocks larger than they announced.
+TEST (LiveProcessing, EveryRateAndBlocksAboveThePreparedSizeKeepTheDryLineExact)
+{
+    const auto input = noise (2, 30000, 11);
+    const struct { double rate; int preparedBlock; std::initializer_list<int> blocks; } cases[] = {
+        { 22050.0, 64, { 2048, 1 } },
+        { 44100.0, 512, { 4096, 513 } },
+        { 96000.0, 32, { 33, 8192 } },
+        { 192000.0, 128, { 1000, 7 } },
+    };
+
+    HarmoraProcessor processor;
+    switchAllVoicesOn (processor);
+    setParameter (processor, "mix", 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        processor.prepareToPlay (c.rate, c.preparedBlock);
+        HarmonyEngine engine;
+        engine.prepare (c.rate);
+        ASSERT_EQ (processor.getLatencySamples(), engine.getLatencySamples());
+
+        // The voices run too: at mix 0 anything but a finite voice sum would show.
+        const auto out = runInBlocks (processor, input, c.blocks);
+        expectDelayedCopy (out, 0, input, 0, processor.getLatencySamples());
+        expectDelayedCopy (out, 1, input, 1, processor.getLatencySamples());
+    }
+}
+
 // The engine sees chunks of at most 64: a host block of 100 is a chunk of 64 and one of
 // 36, a block of 4096 is 64 chunks of 64, whatever the voices do.
 TEST (LiveProcessing, LongBlocksAreCutIntoChunksOf64)

@@ -220,7 +220,7 @@ TEST (ProcessorObject, IdentityBusesAndPrograms)
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), juce::String (juce::CharPointer_UTF8 ("Padr\xc3\xa3o")));
     EXPECT_EQ (processor.getProgramName (5), juce::String());
 }
 

@@ -1,19 +1,33 @@
 #include "tests/alloc/CountingAllocator.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+#include <pthread.h>
 
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
 extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void* __libc_valloc (size_t);
+extern "C" void* __libc_pvalloc (size_t);
 extern "C" void __libc_free (void*);
+
+// glibc's own entry point under another name, so that the replacement below can forward to it.
+extern "C" int libcMutexLock (pthread_mutex_t*);
+__asm__ (".symver libcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
 
 namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local long locks = 0;
+
+std::atomic<bool> countingEverywhere { false };
+std::atomic<long> allocationsEverywhere { 0 };
+std::atomic<long> locksEverywhere { 0 };
 
 std::atomic<std::size_t> failAbove { 0 };
 std::atomic<int> largeAllowed { 0 };
@@ -22,6 +36,8 @@ bool allocationFails (std::size_t size)
 {
     if (counting)
         ++allocations;
+    if (countingEverywhere.load (std::memory_order_relaxed))
+        ++allocationsEverywhere;
 
     const auto limit = failAbove.load();
     if (limit == 0 || size <= limit)
@@ -49,9 +65,32 @@ void* allocateAlignedOrThrow (std::size_t size, std::align_val_t align)
 
 namespace testalloc
 {
-CountAllocations::CountAllocations() { allocations = 0; counting = true; }
-CountAllocations::~CountAllocations() { counting = false; }
-long CountAllocations::count() const { return allocations; }
+CountAllocations::CountAllocations (Threads t) : threads (t)
+{
+    if (threads == Threads::every)
+    {
+        allocationsEverywhere = 0;
+        locksEverywhere = 0;
+        countingEverywhere = true;
+    }
+    else
+    {
+        allocations = 0;
+        locks = 0;
+        counting = true;
+    }
+}
+
+CountAllocations::~CountAllocations()
+{
+    if (threads == Threads::every)
+        countingEverywhere = false;
+    else
+        counting = false;
+}
+
+long CountAllocations::count() const { return threads == Threads::every ? allocationsEverywhere.load() : allocations; }
+long CountAllocations::blockingLocks() const { return threads == Threads::every ? locksEverywhere.load() : locks; }
 
 FailLargeAllocations::FailLargeAllocations (std::size_t maxBytes, int allowed)
 {
@@ -62,10 +101,34 @@ FailLargeAllocations::FailLargeAllocations (std::size_t maxBytes, int allowed)
 FailLargeAllocations::~FailLargeAllocations() { failAbove = 0; }
 }
 
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++locks;
+    if (countingEverywhere.load (std::memory_order_relaxed))
+        ++locksEverywhere;
+    return libcMutexLock (mutex);
+}
+
 extern "C" void* malloc (size_t size) { return allocationFails (size) ? nullptr : __libc_malloc (size); }
 extern "C" void* calloc (size_t n, size_t size) { return allocationFails (n * size) ? nullptr : __libc_calloc (n, size); }
 extern "C" void* realloc (void* p, size_t size) { return allocationFails (size) ? nullptr : __libc_realloc (p, size); }
+extern "C" void* memalign (size_t align, size_t size) { return allocationFails (size) ? nullptr : __libc_memalign (align, size); }
+extern "C" void* aligned_alloc (size_t align, size_t size) { return memalign (align, size); }
+extern "C" void* valloc (size_t size) { return allocationFails (size) ? nullptr : __libc_valloc (size); }
+extern "C" void* pvalloc (size_t size) { return allocationFails (size) ? nullptr : __libc_pvalloc (size); }
 extern "C" void free (void* p) { __libc_free (p); }
+
+extern "C" int posix_memalign (void** result, size_t align, size_t size)
+{
+    if (align % sizeof (void*) != 0 || (align & (align - 1)) != 0)
+        return EINVAL;
+    void* p = memalign (align, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
 
 void* operator new (std::size_t size) { return allocateOrThrow (size); }
 void* operator new[] (std::size_t size) { return allocateOrThrow (size); }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-TEST (HarmonyEngineAllocation, ProcessAllocatesNothingAfterPrepare)
+TEST (HarmonyEngineAllocation, ProcessNeitherAllocatesNorLocksAfterPrepare)
 {
     constexpr double rate = 48000.0;
     const auto input = SungTone {}.render (rate, 2.0);
@@ -23,7 +23,7 @@ TEST (HarmonyEngineAllocation, ProcessAllocatesNothingAfterPrepare)
     engine.prepare (rate);
 
     const int chunkSizes[] { 64, 1, 256, 37 };
-    long allocations = 0;
+    long allocations = 0, locks = 0;
     {
         testalloc::CountAllocations counting;
         size_t pos = 0;
@@ -39,7 +39,9 @@ TEST (HarmonyEngineAllocation, ProcessAllocatesNothingAfterPrepare)
             pos += (size_t) n;
         }
         allocations = counting.count();
+        locks = counting.blockingLocks();
     }
 
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
 }

@@ -7,7 +7,14 @@
 #include "tests/support/ProcessorDriving.h"
 #include "tests/support/WrittenFiles.h"
 
+#include "processor/StemRenderer.h"
+
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -28,14 +35,21 @@ juce::AudioBuffer<float> sungLine (int length, double rate)
     return buffer;
 }
 
-long allocationsWhileProcessing (HarmoraProcessor& processor, int blocks)
+// Heap allocations and blocking locks on the audio thread.
+struct RealTimeViolations
+{
+    long allocations = 0;
+    long blockingLocks = 0;
+};
+
+RealTimeViolations violationsWhileProcessing (HarmoraProcessor& processor, int blocks)
 {
     const auto line = sungLine (48000, 48000.0);
     juce::AudioBuffer<float> block (2, 1024);
     juce::MidiBuffer midi;
     const int sizes[] = { 1, 36, 64, 100, 256, 1024 };
 
-    long counted = 0;
+    RealTimeViolations counted;
     for (int b = 0, offset = 0; b < blocks; ++b)
     {
         const int n = sizes[b % 6];
@@ -46,11 +60,22 @@ long allocationsWhileProcessing (HarmoraProcessor& processor, int blocks)
             block.copyFrom (c, 0, line, c, offset, n);
         offset += n;
 
-        testalloc::CountAllocations allocations;
+        testalloc::CountAllocations counting;
         processor.processBlock (block, midi);
-        counted += allocations.count();
+        counted.allocations += counting.count();
+        counted.blockingLocks += counting.blockingLocks();
     }
     return counted;
+}
+
+void expectRealTimeSafe (HarmoraProcessor& processor, bool checkLocks = true)
+{
+    const auto counted = violationsWhileProcessing (processor, 3000);
+    EXPECT_EQ (counted.allocations, 0);
+    if (checkLocks)
+    {
+        EXPECT_EQ (counted.blockingLocks, 0);
+    }
 }
 
 void prepareWithEverythingOn (HarmoraProcessor& processor)
@@ -63,31 +88,84 @@ void prepareWithEverythingOn (HarmoraProcessor& processor)
 }
 }
 
-TEST (RealTimeSafety, CountingSeesAnAllocation)
+TEST (RealTimeSafety, CountingSeesEveryKindOfAllocation)
 {
     // Kept in a volatile so the compiler cannot drop the allocations it pairs with their frees.
-    static void* volatile kept[2];
-    long counted = 0;
+    static void* volatile kept;
+    struct Case
     {
-        testalloc::CountAllocations allocations;
-        kept[0] = new int (3);
-        kept[1] = std::malloc (16);
-        counted = allocations.count();
+        const char* name;
+        void* (*allocate)();
+        void (*release) (void*);
+    };
+    const Case cases[] {
+        { "new", [] { return (void*) new int (3); }, [] (void* p) { delete static_cast<int*> (p); } },
+        { "malloc", [] { return std::malloc (16); }, std::free },
+        { "calloc", [] { return std::calloc (4, 4); }, std::free },
+        { "memalign", [] { return memalign (64, 256); }, std::free },
+        { "posix_memalign", [] { void* p = nullptr; return posix_memalign (&p, 64, 256) == 0 ? p : nullptr; }, std::free },
+        { "aligned_alloc", [] { return aligned_alloc (64, 256); }, std::free },
+        { "valloc", [] { return valloc (256); }, std::free },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        long counted = 0;
+        {
+            testalloc::CountAllocations allocations;
+            kept = c.allocate();
+            counted = allocations.count();
+        }
+        ASSERT_NE (kept, nullptr);
+        c.release (kept);
+        EXPECT_EQ (counted, 1);
     }
-    delete static_cast<int*> (kept[0]);
-    std::free (kept[1]);
-    EXPECT_EQ (counted, 2);
 }
 
-TEST (RealTimeSafety, LiveProcessingAllocatesNothing)
+TEST (RealTimeSafety, CountingSeesBlockingLocksButNotTryLocks)
+{
+    std::mutex mutex;
+    juce::CriticalSection section;
+    long locks = 0, tryLocks = 0;
+    {
+        testalloc::CountAllocations counting;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+        }
+        {
+            const juce::ScopedLock lock (section);
+        }
+        locks = counting.blockingLocks();
+        if (mutex.try_lock())
+            mutex.unlock();
+        {
+            const juce::ScopedTryLock lock (section);
+        }
+        tryLocks = counting.blockingLocks() - locks;
+    }
+    EXPECT_EQ (locks, 2);
+    EXPECT_EQ (tryLocks, 0);
+}
+
+TEST (RealTimeSafety, CountingOnEveryThreadSeesAnotherThread)
+{
+    testalloc::CountAllocations counting (testalloc::CountAllocations::Threads::every);
+    std::mutex mutex;
+    std::thread ([&mutex] { const std::lock_guard<std::mutex> lock (mutex); delete new int (1); }).join();
+    EXPECT_GE (counting.count(), 1);
+    EXPECT_GE (counting.blockingLocks(), 1);
+}
+
+TEST (RealTimeSafety, LiveProcessingNeitherAllocatesNorLocks)
 {
     HarmoraProcessor processor;
     prepareWithEverythingOn (processor);
-    EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
+    expectRealTimeSafe (processor);
     EXPECT_NE (processor.detectedNote.load(), -1) << "the line was tracked";
 }
 
-TEST (RealTimeSafety, PreviewAllocatesNothing)
+TEST (RealTimeSafety, PreviewNeitherAllocatesNorLocks)
 {
     ScratchFolder scratch;
     HarmoraProcessor processor;
@@ -95,11 +173,11 @@ TEST (RealTimeSafety, PreviewAllocatesNothing)
     ASSERT_TRUE (loadTake (processor, writeWavTake (scratch, "take.wav", 96000, 44100.0)));
     previewSelection (processor, 0.1f, 0.3f);
 
-    EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
+    expectRealTimeSafe (processor);
     EXPECT_TRUE (processor.previewing.load());
 }
 
-TEST (RealTimeSafety, RecordingAllocatesNothing)
+TEST (RealTimeSafety, RecordingNeitherAllocatesNorLocks)
 {
     for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
     {
@@ -112,7 +190,7 @@ TEST (RealTimeSafety, RecordingAllocatesNothing)
 
         juce::String error;
         ASSERT_TRUE (processor.startRecording (error)) << error;
-        EXPECT_EQ (allocationsWhileProcessing (processor, 3000), 0);
+        expectRealTimeSafe (processor, false);
         EXPECT_GT (processor.recordedSamples.load(), 0);
         EXPECT_TRUE (readWav (processor.stopRecording()).opened);
     }
@@ -148,4 +226,43 @@ TEST (LoadingWithoutMemory, KeepsThePreviousTake)
         EXPECT_TRUE (processor.previewing.load());
         EXPECT_FLOAT_EQ (processor.selectionEnd.load(), 0.6f);
     }
+}
+
+// The renderer's block loop runs on its own thread between a set-up and a file writing
+// that do not depend on the section's length: a longer section adds only blocks, so any
+// allocation or lock per block shows as a difference.
+TEST (RealTimeSafety, RenderBlocksNeitherAllocateNorLock)
+{
+    TemporaryHome home;
+    HarmonySettings settings;
+    settings.humanize = 1.0f;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        settings.on[v] = true;
+        settings.volume[v] = 0.8f;
+    }
+
+    const auto render = [&] (int seconds)
+    {
+        StemRenderer renderer;
+        const auto folder = home.documents().getNonexistentChildFile ("render", "");
+        RealTimeViolations counted;
+        {
+            testalloc::CountAllocations counting (testalloc::CountAllocations::Threads::every);
+            renderer.start (sungLine (48000 * seconds, 48000.0), 48000.0, settings, folder);
+            // Sleeping, not the thread's own wait, which would take a lock on this thread.
+            while (! renderer.finished.load() || renderer.isThreadRunning())
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            counted = { counting.count(), counting.blockingLocks() };
+        }
+        EXPECT_TRUE (renderer.errorMessage.isEmpty()) << renderer.errorMessage;
+        EXPECT_EQ (renderer.writtenFiles.size(), numVoices + 2);
+        return counted;
+    };
+
+    render (2);  // the process's first render sets up what later ones reuse
+    const auto shortRender = render (2);
+    const auto longRender = render (5);
+    EXPECT_EQ (longRender.allocations, shortRender.allocations);
+    EXPECT_EQ (longRender.blockingLocks, shortRender.blockingLocks);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include "tests/support/LoopbackHome.h"
 
 // Loads the built Harmora.vst3 through the framework's own VST3 hosting, as a host would.
@@ -71,6 +74,36 @@ TEST_F (Vst3Host, ShowsTwentyParametersInOrderThenTheBypass)
     EXPECT_EQ (parameters[20]->getName (100), "Bypass");
     EXPECT_EQ (instance->getBypassParameter(), parameters[20]);
     EXPECT_EQ (parameters[19]->getCurrentValueAsText(), "50%");
+}
+
+// The SDK's validator asks the component's unit interface for every program's name.
+TEST_F (Vst3Host, TheOneProgramHasAName)
+{
+    using namespace Steinberg;
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+    instance->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
+
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+
+    Vst::String128 name {};
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               juce::String (juce::CharPointer_UTF8 ("Padr\xc3\xa3o")));
+    units->release();
 }
 
 TEST_F (Vst3Host, StateSavedThroughTheInterfaceRestoresEveryParameter)

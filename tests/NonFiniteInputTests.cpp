@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "processor/HarmoraProcessor.h"
+#include "processor/StemRenderer.h"
+#include "tests/SungTone.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/ProcessorDriving.h"
+#include "tests/support/WrittenFiles.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int length = 3 * 48000;
+
+// Past the last bad sample by more than the latency, a frame and the longest humanize delay.
+constexpr int recoveredFrom = 80000;
+
+struct BadSamples
+{
+    int channel;  // 2: both
+    int position;
+    int count;
+    float value;
+};
+
+// A NaN, infinities of both signs, single and in a run, at the start, inside a chunk and
+// on a frame boundary.
+const BadSamples badSamples[] {
+    { 0, 0, 1, std::numeric_limits<float>::quiet_NaN() },
+    { 0, 1000, 1, std::numeric_limits<float>::quiet_NaN() },
+    { 2, 40000, 1, std::numeric_limits<float>::infinity() },
+    { 1, 57600, 64, -std::numeric_limits<float>::infinity() },
+    { 2, 60100, 3, std::numeric_limits<float>::quiet_NaN() },
+};
+
+juce::AudioBuffer<float> sungTake (bool withBadSamples)
+{
+    const auto tone = SungTone {}.render (rate, (double) length / rate);
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom (c, 0, tone.data(), length, c == 0 ? 1.0f : 0.7f);
+
+    if (withBadSamples)
+        for (const auto& bad : badSamples)
+            for (int c = 0; c < 2; ++c)
+                if (bad.channel == 2 || bad.channel == c)
+                    for (int i = bad.position; i < bad.position + bad.count; ++i)
+                        buffer.setSample (c, i, bad.value);
+    return buffer;
+}
+
+void expectFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "channel " << c << ", sample " << i;
+}
+
+// Recovered: every 0.1 s of the output after the bad samples' reach is as loud as
+// without them, to within 1 dB; a stuck or muted voice would fall far short of that.
+void expectRecovered (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& clean)
+{
+    ASSERT_EQ (output.getNumSamples(), clean.getNumSamples());
+    constexpr int window = 4800;
+    for (int c = 0; c < 2; ++c)
+        for (int start = recoveredFrom; start + window <= output.getNumSamples(); start += window)
+        {
+            const float level = output.getRMSLevel (c, start, window);
+            const float expected = clean.getRMSLevel (c, start, window);
+            ASSERT_GT (expected, 0.01f);
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (level), juce::Decibels::gainToDecibels (expected), 1.0)
+                << "channel " << c << ", window at " << start;
+        }
+}
+
+struct Harmoniser
+{
+    Harmoniser()
+    {
+        switchAllVoicesOn (processor);
+        setParameter (processor, "humanize", 0.5f);
+        setParameter (processor, "mix", 0.5f);
+        processor.prepareToPlay (rate, 256);
+    }
+
+    TemporaryHome home;
+    HarmoraProcessor processor;
+};
+
+juce::AudioBuffer<float> runLive (const juce::AudioBuffer<float>& input)
+{
+    Harmoniser harmoniser;
+    return runInBlocks (harmoniser.processor, input, { 64, 100, 256, 17 });
+}
+
+juce::AudioBuffer<float> runPreview (const juce::AudioBuffer<float>& take)
+{
+    Harmoniser harmoniser;
+    ScratchFolder scratch;
+    juce::WavAudioFormat wav;
+    const auto file = scratch.file ("take.wav");
+    EXPECT_TRUE (writeAudioFile (wav, file, take, rate, 32));  // float samples keep the NaN
+    EXPECT_TRUE (loadTake (harmoniser.processor, file));
+    previewSelection (harmoniser.processor, 0.0f, 1.0f);
+
+    juce::AudioBuffer<float> silence (2, length);
+    silence.clear();
+    return runInBlocks (harmoniser.processor, silence, { 64, 100, 256, 17 });
+}
+
+// The stems of a render, each delayed and with its voice alone, summed to one stereo pair.
+juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& section, juce::AudioBuffer<float>& original)
+{
+    TemporaryHome home;
+    HarmonySettings settings;
+    settings.humanize = 0.5f;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        settings.on[v] = true;
+        settings.volume[v] = 0.8f;
+    }
+
+    StemRenderer renderer;
+    const auto folder = home.documents().getChildFile ("render");
+    renderer.start (section, rate, settings, folder);
+    EXPECT_TRUE (renderer.waitForThreadToExit (120000));
+    EXPECT_TRUE (renderer.errorMessage.isEmpty()) << renderer.errorMessage;
+
+    original = readWav (folder.getChildFile (originalStemName)).audio;
+    return readWav (folder.getChildFile (mixStemName)).audio;
+}
+}
+
+TEST (NonFiniteInput, LiveOutputStaysFiniteAndRecovers)
+{
+    const auto output = runLive (sungTake (true));
+    expectFinite (output);
+    expectRecovered (output, runLive (sungTake (false)));
+}
+
+TEST (NonFiniteInput, ATakeLoadsWithItsBadSamplesSilent)
+{
+    ScratchFolder scratch;
+    HarmoraProcessor processor;
+    const auto take = sungTake (true);
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeAudioFile (wav, scratch.file ("take.wav"), take, rate, 32));
+    ASSERT_TRUE (loadTake (processor, scratch.file ("take.wav")));
+
+    // Both channels stay as they were: an infinite peak does not make the other side look dead.
+    const auto& loaded = processor.loadedAudio;
+    ASSERT_EQ (loaded.getNumChannels(), 2);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const float source = take.getSample (c, i);
+            ASSERT_EQ (loaded.getSample (c, i), std::isfinite (source) ? source : 0.0f) << "channel " << c << ", sample " << i;
+        }
+}
+
+TEST (NonFiniteInput, PreviewOfATakeWithBadSamplesStaysFiniteAndRecovers)
+{
+    const auto output = runPreview (sungTake (true));
+    expectFinite (output);
+    expectRecovered (output, runPreview (sungTake (false)));
+}
+
+TEST (NonFiniteInput, RenderCountsBadSamplesAsSilence)
+{
+    const auto take = sungTake (true);
+    juce::AudioBuffer<float> original, cleanOriginal;
+    const auto mix = render (take, original);
+    const auto cleanMix = render (sungTake (false), cleanOriginal);
+
+    expectRecovered (mix, cleanMix);
+
+    // The unprocessed stem keeps every good sample and silences the bad ones.
+    ASSERT_EQ (original.getNumSamples(), length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const float source = take.getSample (c, i);
+            const float expected = std::isfinite (source) ? source : 0.0f;
+            ASSERT_NEAR (original.getSample (c, i), expected, pcm24Step) << "channel " << c << ", sample " << i;
+        }
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/HarmoraLookAndFeel.h"
+#include "tests/support/XDisplay.h"
+
+#include <chrono>
+#include <thread>
+
+namespace juce
+{
+    // The framework's own step of its Linux message loop, as its plug-in wrappers use it.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// Runs the message loop until the condition holds or the time is up; true when it held.
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+}
+
+inline void pumpMessagesFor (int milliseconds)
+{
+    pumpMessagesUntil ([] { return false; }, milliseconds);
+}
+
+// A control as the editor shows it: drawn through the editor's look-and-feel, in a window
+// of its own on the (virtual) display, and driven by mouse events handed to its window
+// the way the windowing system hands them over.
+class OnScreen
+{
+public:
+    OnScreen (juce::Component& componentToShow, int width, int height)
+        : component (componentToShow)
+    {
+        component.setLookAndFeel (&lookAndFeel);
+        component.setBounds (0, 0, width, height);
+        tolerateXErrors();
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~OnScreen()
+    {
+        component.removeFromDesktop();
+        component.setLookAndFeel (nullptr);
+    }
+
+    void press (juce::Component& target, juce::Point<int> at)
+    {
+        // Presses far apart in time, so that none of them counts as a double click.
+        time += 1000;
+        send (target, at, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    void dragTo (juce::Component& target, juce::Point<int> at)
+    {
+        time += 20;
+        send (target, at, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    void release (juce::Component& target, juce::Point<int> at)
+    {
+        time += 20;
+        send (target, at, 0);
+    }
+
+    void moveTo (juce::Component& target, juce::Point<int> at)
+    {
+        time += 20;
+        send (target, at, 0);
+    }
+
+    void click (juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre();
+        press (target, centre);
+        release (target, centre);
+    }
+
+    // The component as it draws itself, children included.
+    juce::Image snapshot() const
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    HarmoraLookAndFeel lookAndFeel;
+
+private:
+    void send (juce::Component& target, juce::Point<int> at, int buttons)
+    {
+        const auto mods = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons);
+        juce::ModifierKeys::currentModifiers = mods;
+        component.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                               component.getLocalPoint (&target, at).toFloat(), mods,
+                                               juce::MouseInputSource::defaultPressure,
+                                               juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component& component;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// Counts what a host hears from one parameter.
+class ParameterTraffic : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterTraffic (juce::AudioProcessorParameter& parameterToWatch) : parameter (parameterToWatch)
+    {
+        parameter.addListener (this);
+    }
+
+    ~ParameterTraffic() override { parameter.removeListener (this); }
+
+    int gestureBegins = 0, gestureEnds = 0, valueChanges = 0;
+
+private:
+    void parameterValueChanged (int, float) override { ++valueChanges; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? gestureBegins : gestureEnds); }
+
+    juce::AudioProcessorParameter& parameter;
+};
+
+// Sets a parameter the way a host does from its own thread, and waits for the editor's
+// side to hear of it.
+inline void setFromHostThread (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    std::thread host ([&] { parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue)); });
+    host.join();
+    // The attachments deliver it asynchronously on the message thread.
+    pumpMessagesFor (50);
+}
+
+template <typename ComponentType>
+ComponentType& childOf (juce::Component& parent, int index)
+{
+    return *dynamic_cast<ComponentType*> (parent.getChildComponent (index));
+}
