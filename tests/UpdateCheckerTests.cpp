@@ -107,7 +107,7 @@ TEST_F (UpdateCheckTest, KnowsNoVersionWhenNoServerListens)
     pointServiceAt (closedLoopbackService);
 
     auto checker = std::make_unique<harmora::Atualizacao>();
-    runMessagesUntil ([] { return false; }, 500);
+    pumpMessagesFor (500);
 
     EXPECT_TRUE (checker->latestVersion.isEmpty());
     EXPECT_LT (millisecondsToRun ([&] { checker.reset(); }), 5000.0);
@@ -222,5 +222,5 @@ TEST_F (UpdateCheckTest, AWorkerThatOutlastsTheWaitLeavesTheGoneCheckerAlone)
 
     // The worker ends its request and posts its result after the checker is gone; under the
     // address sanitizer any touch of the freed checker fails the run.
-    runMessagesUntil ([] { return false; }, 2000);
+    pumpMessagesFor (2000);
 }

@@ -1,10 +1,6 @@
 #include "update/AvisoVersao.h"
 
-namespace
-{
-const juce::Colour inkColour { 0xff111111 };
-const juce::Colour errorColour { 0xffb00020 };
-}
+#include "editor/Palette.h"
 
 AvisoVersao::AvisoVersao (harmora::Atualizacao& checkerToFollow) : checker (checkerToFollow)
 {
@@ -43,7 +39,7 @@ void AvisoVersao::paint (juce::Graphics& g)
     g.fillEllipse (0.0f, height * 0.5f - 3.0f, 6.0f, 6.0f);
 
     g.setColour (inkColour.withAlpha ((juce::uint8) (isMouseOver (false) ? 0xff : 0xbf)));
-    g.setFont (juce::Font (juce::String(), 12.0f, juce::Font::bold));
+    g.setFont (boldFont (12.0f));
     g.drawText (text(), juce::Rectangle<float> (10.0f, 0.0f, juce::jmax (0.0f, width - 10.0f), height),
                 juce::Justification::centredLeft, true);
 }

@@ -2,32 +2,39 @@
 
 #include <juce_events/juce_events.h>
 
-#include <functional>
+#include <chrono>
+#include <thread>
 
 namespace juce
 {
-// The framework's own step of its message loop; the test programs have no modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+    // The framework's own step of its Linux message loop, as its plug-in wrappers use it.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-// Delivers every message that is waiting on the message thread, and those that they post.
+// Delivers every message that waits on the message thread, and those that they post.
 inline void deliverPendingMessages()
 {
-    while (juce::dispatchNextMessageOnSystemQueue (true))
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
+// Runs the message loop until the condition holds or the time is up; true when it held.
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
     {
+        deliverPendingMessages();
+
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 }
 
-// Runs the message loop until the condition holds or the time is up; the condition's result.
-inline bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+inline void pumpMessagesFor (int milliseconds)
 {
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs; juce::Time::getMillisecondCounter() < end;)
-    {
-        deliverPendingMessages();
-        if (condition())
-            return true;
-        juce::Thread::sleep (2);
-    }
-    deliverPendingMessages();
-    return condition();
+    pumpMessagesUntil ([] { return false; }, milliseconds);
 }

@@ -4,38 +4,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/HarmoraLookAndFeel.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/XDisplay.h"
 
-#include <chrono>
 #include <thread>
-
-namespace juce
-{
-    // The framework's own step of its Linux message loop, as its plug-in wrappers use it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-// Runs the message loop until the condition holds or the time is up; true when it held.
-template <typename Condition>
-bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-}
-
-inline void pumpMessagesFor (int milliseconds)
-{
-    pumpMessagesUntil ([] { return false; }, milliseconds);
-}
 
 // A control as the editor shows it: drawn through the editor's look-and-feel, in a window
 // of its own on the (virtual) display, and driven by mouse events handed to its window
@@ -59,17 +31,17 @@ public:
         component.setLookAndFeel (nullptr);
     }
 
-    void press (juce::Component& target, juce::Point<int> at)
+    void press (juce::Component& target, juce::Point<int> at, int buttons = juce::ModifierKeys::leftButtonModifier)
     {
         // Presses far apart in time, so that none of them counts as a double click.
         time += 1000;
-        send (target, at, juce::ModifierKeys::leftButtonModifier);
+        send (target, at, buttons);
     }
 
-    void dragTo (juce::Component& target, juce::Point<int> at)
+    void dragTo (juce::Component& target, juce::Point<int> at, int buttons = juce::ModifierKeys::leftButtonModifier)
     {
         time += 20;
-        send (target, at, juce::ModifierKeys::leftButtonModifier);
+        send (target, at, buttons);
     }
 
     void release (juce::Component& target, juce::Point<int> at)
