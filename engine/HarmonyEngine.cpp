@@ -71,12 +71,21 @@ void HarmonyEngine::prepare (double sampleRate)
     frame.assign ((size_t) frameSize, 0.0f);
     cmnd.assign ((size_t) maxLag + 2, 0.0f);
 
+    for (int i = 0; i < numVoices; ++i)
+        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i);
+
+    reset();
+}
+
+void HarmonyEngine::reset()
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
     ringPos = decimCount = hopCount = 0;
     decimSum = 0.0f;
     pitchHz = 0.0f;
 
-    for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i);
+    for (auto& voice : voices)
+        voice.reset();
 
     trackedNote = heldNote = candidateNote = -1;
     candidateCount = unvoicedFrames = 0;

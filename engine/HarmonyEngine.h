@@ -45,6 +45,10 @@ public:
     // Also resets the note tracker and re-seeds every voice.
     void prepare (double sampleRate);
 
+    // Forgets everything heard so far without allocating: the note tracker starts over
+    // and every voice falls silent, to fade in again from fresh input.
+    void reset();
+
     // Feeds the pitch tracker; true when a frame was analysed during the call, voiced or not.
     bool detectPitch (const float* mono, int numSamples);
 

@@ -60,6 +60,13 @@ int HarmonyVoice::getLatencySamples() const
     return shifter.inputLatency() + shifter.outputLatency();
 }
 
+void HarmonyVoice::reset()
+{
+    // activate() clears the shifter and the delay line before the voice is heard again.
+    gain.setCurrentAndTargetValue (0.0f);
+    active = false;
+}
+
 void HarmonyVoice::process (const float* in, int numSamples, float* outL, float* outR, const VoiceParams& params)
 {
     jassert (numSamples > 0 && numSamples <= maxChunkSamples);

@@ -34,6 +34,9 @@ public:
     // Leaves the voice inactive and silent; the seed fixes its humanize values and drift sequence.
     void prepare (double sampleRate, int seed);
 
+    // Silences the voice at once without allocating; it starts afresh when next enabled.
+    void reset();
+
     // Adds numSamples (at most maxChunkSamples) into outL and outR; never overwrites them.
     void process (const float* in, int numSamples, float* outL, float* outR, const VoiceParams& params);
 

@@ -172,6 +172,11 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
     const float formantScale = 1.0f / settings.formantFactor;
     const float lastBin = static_cast<float> (bins - 1);
 
+    // Each peak owns the output bins nearer to it than to its neighbours' output positions,
+    // and carries over only the input bins nearer to it than to its neighbours: when the
+    // ratio spreads the partials apart, moving more of the input with it would copy the
+    // neighbouring partials in between the new harmonics. The bins left over come from
+    // where the map takes them in the input, which holds the noise and little else.
     int start = 0;
     for (int p = 0; p < peakCount; ++p)
     {
@@ -179,11 +184,15 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         int end = bins;
         if (p + 1 < peakCount)
             end = std::clamp (static_cast<int> (std::ceil (0.5 * (peak.outputBin + peaks[static_cast<size_t> (p) + 1].outputBin))), start, bins);
+        const auto ownedFrom = static_cast<float> (p > 0 ? 0.5 * (peaks[static_cast<size_t> (p) - 1].inputBin + peak.inputBin) : 0.0);
+        const auto ownedTo = static_cast<float> (p + 1 < peakCount ? 0.5 * (peak.inputBin + peaks[static_cast<size_t> (p) + 1].inputBin) : lastBin);
 
         const auto shift = static_cast<float> (peak.outputBin - peak.inputBin);
         for (int j = start; j < end; ++j)
         {
-            const float source = static_cast<float> (j) - shift;
+            float source = static_cast<float> (j) - shift;
+            if (source < ownedFrom || source > ownedTo)
+                source = static_cast<float> (settings.map.inverse (j));
             if (source < 0.0f || source > lastBin)
             {
                 outputRe[static_cast<size_t> (j)] = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "editor/HarmoraEditor.h"
 #include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
 #include "processor/TakeFileReader.h"
@@ -13,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -25,6 +27,14 @@ constexpr int fileBufferBytes = 32768;
 constexpr int recordingBits = 24;
 
 const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
+
+// A raw value that is not a finite number, as a damaged saved state can leave, would
+// poison every sample or index out of range: the audio path takes the default instead.
+float finiteOr (const std::atomic<float>* value, float fallback)
+{
+    const float v = value->load();
+    return std::isfinite (v) ? v : fallback;
+}
 
 // "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
 juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
@@ -113,15 +123,24 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numInputs = getTotalNumInputChannels();
 
     // The standalone program's speakers would feed back into the microphone being recorded.
+    // The dry line goes on, so the input comes back in time when the recording stops.
     if (feedRecording (buffer, numInputs) && wrapperType == wrapperType_Standalone)
     {
+        passDelayedInput (buffer, numInputs);
         buffer.clear();
+        voicesStale = true;
         detectedNote = -1;
         return;
     }
 
+    if (voicesStale)
+    {
+        engine.reset();
+        voicesStale = false;
+    }
+
     const auto settings = readSettings();
-    const float mix = mixParam->load();
+    const float mix = finiteOr (mixParam, defaultMix);
     const float dryGain = std::min (2.0f * (1.0f - mix), 1.0f);
     const float wetGain = 0.8f * std::min (2.0f * mix, 1.0f);
 
@@ -155,8 +174,6 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         voicesR[i] = wetR;
     }
 
-    const int delayLength = (int) dryDelayL.size();
-
     for (int offset = 0; offset < numSamples; offset += chunkSamples)
     {
         const int m = std::min (chunkSamples, numSamples - offset);
@@ -185,12 +202,10 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         for (int j = 0; j < m; ++j)
         {
-            dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (blockL[j]);
-            dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (blockR[j]);
-            dryDelayPos = (dryDelayPos + 1) % delayLength;
-
-            out0[offset + j] = wetGain * wetL[j] + dryGain * dryDelayL[(size_t) dryDelayPos];
-            out1[offset + j] = wetGain * wetR[j] + dryGain * dryDelayR[(size_t) dryDelayPos];
+            float dL = blockL[j], dR = blockR[j];
+            delayDry (dL, dR);
+            out0[offset + j] = wetGain * wetL[j] + dryGain * dL;
+            out1[offset + j] = wetGain * wetR[j] + dryGain * dR;
         }
     }
 
@@ -200,13 +215,61 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     detectedNote = engine.getTrackedNote();
 }
 
+void HarmoraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getTotalNumOutputChannels() < 2)
+        return;
+
+    if (! isPrepared())
+    {
+        buffer.clear();
+        return;
+    }
+
+    // A take being recorded goes on while the host bypasses the effect.
+    const int numInputs = getTotalNumInputChannels();
+    feedRecording (buffer, numInputs);
+    passDelayedInput (buffer, numInputs);
+    voicesStale = true;
+    detectedNote = -1;
+}
+
+void HarmoraProcessor::passDelayedInput (juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    float* out0 = buffer.getWritePointer (0);
+    float* out1 = buffer.getWritePointer (1);
+    const float* in0 = numInputs >= 1 ? buffer.getReadPointer (0) : nullptr;
+    const float* in1 = numInputs >= 2 ? buffer.getReadPointer (1) : in0;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        // Both inputs are read before either output is written: a mono input is channel 0.
+        float left = in0 != nullptr ? in0[i] : 0.0f;
+        float right = in1 != nullptr ? in1[i] : 0.0f;
+        delayDry (left, right);
+        out0[i] = left;
+        out1[i] = right;
+    }
+}
+
+void HarmoraProcessor::delayDry (float& left, float& right)
+{
+    dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (left);
+    dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (right);
+    dryDelayPos = (dryDelayPos + 1) % (int) dryDelayL.size();
+    left = dryDelayL[(size_t) dryDelayPos];
+    right = dryDelayR[(size_t) dryDelayPos];
+}
+
 double HarmoraProcessor::getTailLengthSeconds() const { return 0.2; }
 bool HarmoraProcessor::acceptsMidi() const { return false; }
 bool HarmoraProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* HarmoraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HarmoraEditor (*this);
 }
 
 bool HarmoraProcessor::hasEditor() const { return true; }
@@ -249,16 +312,17 @@ bool HarmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 HarmonySettings HarmoraProcessor::readSettings() const
 {
     HarmonySettings settings;
-    settings.key = (int) keyParam->load();
-    settings.scale = (int) scaleParam->load();
-    settings.humanize = humanizeParam->load();
-    settings.width = widthParam->load();
+    settings.key = (int) finiteOr (keyParam, 0.0f);
+    settings.scale = (int) finiteOr (scaleParam, 0.0f);
+    settings.humanize = finiteOr (humanizeParam, defaultHumanize);
+    settings.width = finiteOr (widthParam, defaultWidth);
 
     for (int i = 0; i < numVoices; ++i)
     {
-        settings.on[i] = onParams[i]->load() > 0.5f;
-        settings.volume[i] = volumeParams[i]->load();
-        settings.gender[i] = (int) genderParams[i]->load();
+        const auto& voice = VoiceTable[(size_t) i];
+        settings.on[i] = finiteOr (onParams[i], voice.defaultOn ? 1.0f : 0.0f) > 0.5f;
+        settings.volume[i] = finiteOr (volumeParams[i], defaultVolume);
+        settings.gender[i] = (int) finiteOr (genderParams[i], (float) voice.defaultGender);
     }
 
     return settings;

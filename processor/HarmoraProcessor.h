@@ -27,6 +27,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    // The input delayed by the reported latency, so a bypassed track stays in place.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -85,6 +89,9 @@ private:
     std::vector<float> dryDelayL, dryDelayR;
     int dryDelayPos = 0;
     int latencySamples = 0;
+    // Set while the voices are not fed (bypass, the standalone program's recording mute):
+    // what they hold is then stale, and the next harmonised block starts them afresh.
+    bool voicesStale = false;
     float blockL[64] {}, blockR[64] {}, blockMono[64] {}, wetL[64] {}, wetR[64] {};
 
 public:
@@ -146,6 +153,10 @@ private:
 
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
+    // Runs the live input through the dry line alone and writes it, delayed, to the output.
+    void passDelayedInput (juce::AudioBuffer<float>& buffer, int numInputs);
+    // Writes one frame into the dry line; returns the frame written latency samples earlier.
+    void delayDry (float& left, float& right);
     bool isPrepared() const;
     bool isRendering() const;
     bool isRecording() const;

@@ -61,17 +61,45 @@ bool framesChainFrom (const juce::uint8* p, size_t size, size_t start)
     }
     return true;
 }
+
+// Where the first chain of frames starts at or after position; size when there is none.
+size_t firstChainFrom (const juce::uint8* p, size_t size, size_t position, size_t searchEnd)
+{
+    for (size_t start = position; start < std::min (size, searchEnd); ++start)
+        if (framesChainFrom (p, size, start))
+            return start;
+
+    return size;
+}
 }
 
-bool holdsMpegAudioFrames (const juce::MemoryBlock& data)
+bool holdsMpegAudioFrames (const void* data, size_t size)
 {
-    const auto* p = static_cast<const juce::uint8*> (data.getData());
-    const size_t size = data.getSize();
+    const auto* p = static_cast<const juce::uint8*> (data);
+    const size_t first = id3v2TagLength (p, size);
+    return firstChainFrom (p, size, first, first + searchBytes) < size;
+}
+
+juce::int64 countMpegAudioFrames (const void* data, size_t size)
+{
+    const auto* p = static_cast<const juce::uint8*> (data);
+    juce::int64 frames = 0;
     const size_t first = id3v2TagLength (p, size);
 
-    for (size_t start = first; start < std::min (size, first + searchBytes); ++start)
-        if (framesChainFrom (p, size, start))
-            return true;
+    for (size_t position = firstChainFrom (p, size, first, first + searchBytes); position + 4 <= size;)
+    {
+        const auto length = (size_t) layer3FrameLength (p + position);
 
-    return false;
+        if (length >= 4 && position + length <= size)
+        {
+            ++frames;
+            position += length;
+        }
+        else
+        {
+            position = firstChainFrom (p, size, position + 1, size);
+        }
+    }
+
+    return frames;
 }

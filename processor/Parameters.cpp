@@ -63,14 +63,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         const auto name = stringFromUtf8 (voice.name);
 
         layout.add (std::make_unique<juce::AudioParameterBool> (makeId (id + "_on"), name, voice.defaultOn));
-        layout.add (makePercent (id + "_vol", name + " Volume", 0.7f));
+        layout.add (makePercent (id + "_vol", name + " Volume", defaultVolume));
         layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (id + "_gender"), name + " Voz",
                                                                   juce::StringArray { "Natural", "Masculina", "Feminina" },
                                                                   voice.defaultGender));
     }
 
-    layout.add (makePercent ("humanize", "Humanizar", 0.5f));
-    layout.add (makePercent ("width", "Largura", 0.7f));
-    layout.add (makePercent ("mix", "Mix", 0.5f));
+    layout.add (makePercent ("humanize", "Humanizar", defaultHumanize));
+    layout.add (makePercent ("width", "Largura", defaultWidth));
+    layout.add (makePercent ("mix", "Mix", defaultMix));
     return layout;
 }

@@ -2,6 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// Defaults of the float parameters. The audio path also falls back on them, and on the
+// voice table's, when a raw value is not a finite number.
+constexpr float defaultVolume = 0.7f;
+constexpr float defaultHumanize = 0.5f;
+constexpr float defaultWidth = 0.7f;
+constexpr float defaultMix = 0.5f;
+
 // The twenty automatable parameters, in the order the host sees them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -1,5 +1,6 @@
 #include "processor/TakeFileReader.h"
 
+#include "processor/FlacFrames.h"
 #include "processor/MpegFrames.h"
 #include "processor/Parameters.h"
 #include "processor/TakeBuffers.h"
@@ -10,6 +11,16 @@
 namespace
 {
 constexpr double maximumTakeSeconds = 60.0 * 15.0;
+constexpr int samplesPerRead = 1 << 16;
+
+// The framework's WAV and AIFF readers go through a stack buffer of this many bytes: a
+// larger frame would never be read, and a frame size the reader computes as 0 overruns it.
+constexpr juce::int64 uncompressedReadBufferBytes = 480 * 3 * 4;
+constexpr unsigned int maximumChannels = 1024;
+constexpr double lowestSampleRate = 1000.0, highestSampleRate = 768000.0;
+
+// The framework's MP3 reader counts 1152 samples for every frame that it finds.
+constexpr juce::int64 samplesPerMpegFrameDeclared = 1152;
 
 // The least header in front of the samples of an uncompressed WAV or AIFF file.
 juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
@@ -21,12 +32,56 @@ juce::int64 minimumHeaderBytes (const juce::AudioFormatReader& reader)
     return -1;
 }
 
-juce::MemoryBlock leadingBytes (const juce::File& file)
+bool isUncompressed (const juce::AudioFormatReader& reader)
 {
-    juce::MemoryBlock bytes;
-    if (auto stream = file.createInputStream())
-        stream->readIntoMemoryBlock (bytes, 1 << 17);
-    return bytes;
+    return minimumHeaderBytes (reader) >= 0;
+}
+
+// What the reader took from the header must be something it can read at all; a damaged
+// header can report no channels, sample sizes that the readers do not know, or a frame
+// too large for their buffers.
+bool reportsReadableAudio (const juce::AudioFormatReader& reader)
+{
+    const auto channels = reader.numChannels;
+    const auto bits = reader.bitsPerSample;
+
+    if (channels < 1 || channels > maximumChannels || bits < 1 || bits > 32
+        || ! (reader.sampleRate >= lowestSampleRate && reader.sampleRate <= highestSampleRate))
+        return false;
+
+    if (! isUncompressed (reader))
+        return true;
+
+    return bits % 8 == 0 && (juce::int64) channels * (bits / 8) <= uncompressedReadBufferBytes;
+}
+
+// Compressed files whose header claims more samples than their frames hold; the
+// framework's readers would pad them with silence.
+bool holdsFewerSamplesThanDeclared (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    if (reader.getFormatName() == "FLAC file")
+    {
+        juce::FileInputStream stream (file);
+        const auto samples = stream.openedOk() ? countFlacSamples (stream) : -1;
+        return samples < reader.lengthInSamples;
+    }
+
+    if (reader.getFormatName() == "MP3 file")
+    {
+        // The reader's own length is an estimate from the file size unless the file says
+        // how many frames it has, so only a claim well beyond the frames found counts.
+        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+        const auto frames = countMpegAudioFrames (mapped.getData(), mapped.getSize());
+        return reader.lengthInSamples / samplesPerMpegFrameDeclared > frames + frames / 10 + 2;
+    }
+
+    return false;
+}
+
+bool fileHoldsMpegAudioFrames (const juce::File& file)
+{
+    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+    return holdsMpegAudioFrames (mapped.getData(), mapped.getSize());
 }
 
 // An uncompressed file whose header declares more samples than its bytes can hold is
@@ -51,11 +106,20 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
 {
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! holdsMpegAudioFrames (leadingBytes (file))))
+    if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! fileHoldsMpegAudioFrames (file)))
     {
         error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
         return false;
     }
+
+    const auto damaged = [&]
+    {
+        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
+        return false;
+    };
+
+    if (! reportsReadableAudio (*reader))
+        return damaged();
 
     if (reader->lengthInSamples <= 0)
     {
@@ -71,14 +135,19 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
         return false;
     }
 
-    if (declaresMoreThanItHolds (*reader, file))
-    {
-        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
-        return false;
-    }
+    if (declaresMoreThanItHolds (*reader, file) || holdsFewerSamplesThanDeclared (*reader, file))
+        return damaged();
 
     juce::AudioBuffer<float> audio ((int) juce::jmin (reader->numChannels, 2u), (int) length);
-    reader->read (&audio, 0, (int) length, 0, true, audio.getNumChannels() == 2);
+
+    // In pieces, so a reader that gives up part of the way ends the load.
+    for (int done = 0; done < (int) length; done += samplesPerRead)
+    {
+        const int count = std::min (samplesPerRead, (int) length - done);
+        if (! reader->read (&audio, done, count, done, true, audio.getNumChannels() == 2))
+            return damaged();
+    }
+
     silenceNonFiniteSamples (audio);
     fixDeadStereoChannel (audio);
 

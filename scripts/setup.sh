@@ -14,6 +14,7 @@ packages=(
     librubberband-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    alsa-utils  # its recorded voice is what the sound measures are judged on
 )
 
 missing=()

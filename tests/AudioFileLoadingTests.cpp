@@ -5,28 +5,41 @@
 #include "processor/TakeBuffers.h"
 #include "tests/support/AudioFiles.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
-// A 44-byte PCM WAV header that declares dataBytes of samples.
-juce::MemoryBlock wavHeader (int channels, int sampleRate, int bitsPerSample, juce::uint32 dataBytes)
+struct WavFormat
+{
+    int channels, sampleRate, byteRate, blockAlign, bitsPerSample;
+};
+
+// A 44-byte PCM WAV header with the given format fields that declares dataBytes of samples.
+juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint32 dataBytes)
 {
     juce::MemoryOutputStream out;
-    const int blockAlign = channels * bitsPerSample / 8;
     out.write ("RIFF", 4);
     out.writeInt ((int) (36 + dataBytes));
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
     out.writeShort (1);
-    out.writeShort ((short) channels);
-    out.writeInt (sampleRate);
-    out.writeInt (sampleRate * blockAlign);
-    out.writeShort ((short) blockAlign);
-    out.writeShort ((short) bitsPerSample);
+    out.writeShort ((short) format.channels);
+    out.writeInt (format.sampleRate);
+    out.writeInt (format.byteRate);
+    out.writeShort ((short) format.blockAlign);
+    out.writeShort ((short) format.bitsPerSample);
     out.write ("data", 4);
     out.writeInt ((int) dataBytes);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock wavHeader (int channels, int sampleRate, int bitsPerSample, juce::uint32 dataBytes)
+{
+    const int blockAlign = channels * bitsPerSample / 8;
+    return wavHeader ({ channels, sampleRate, sampleRate * blockAlign, blockAlign, bitsPerSample }, dataBytes);
 }
 
 // A mono 16-bit WAV of `samples` silent samples, made sparse so that nothing but the header is written.
@@ -52,6 +65,62 @@ juce::MemoryBlock randomBytes (int size)
     for (int i = 0; i < size; ++i)
         block[(size_t) i] = (char) random.nextInt (256);
     return block;
+}
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::MemoryBlock committedMp3()
+{
+    // Made with lame from a 0.5 s, 440 Hz mono tone at 44.1 kHz (see fixtures/README.md).
+    return fileBytes (juce::File (HARMORA_FIXTURES_DIR).getChildFile ("tone440-mono.mp3"));
+}
+
+// The MP3 with the frame count in its leading "Info" frame replaced.
+juce::MemoryBlock mp3ClaimingFrames (juce::uint32 frames)
+{
+    auto bytes = committedMp3();
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const char info[] = "Info";
+    const auto at = std::search (begin, begin + bytes.getSize(), info, info + 4) - begin;
+    const auto count = juce::ByteOrder::swapIfLittleEndian (frames);
+    bytes.copyFrom (&count, (int) at + 8, 4);
+    return bytes;
+}
+
+// An ID3v2 tag of tagBytes in all (zero padding after its header) in front of the MP3.
+juce::MemoryBlock mp3WithTag (int tagBytes)
+{
+    const int body = tagBytes - 10;
+    const juce::uint8 header[] { 'I', 'D', '3', 3, 0, 0, (juce::uint8) ((body >> 21) & 0x7f), (juce::uint8) ((body >> 14) & 0x7f),
+                                 (juce::uint8) ((body >> 7) & 0x7f), (juce::uint8) (body & 0x7f) };
+    juce::MemoryBlock bytes (header, sizeof (header));
+    bytes.append (juce::MemoryBlock ((size_t) body, true).getData(), (size_t) body);
+    const auto mp3 = committedMp3();
+    bytes.append (mp3.getData(), mp3.getSize());
+    return bytes;
+}
+
+// The FLAC file with the total sample count of its stream header replaced.
+juce::MemoryBlock flacClaimingSamples (juce::MemoryBlock bytes, juce::uint64 samples)
+{
+    // "fLaC", the header of the first metadata block, then the stream info, whose 36-bit
+    // total ends the 8 bytes that start 10 bytes into it.
+    auto* p = static_cast<juce::uint8*> (bytes.getData());
+    p[21] = (juce::uint8) ((p[21] & 0xf0) | ((samples >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        p[22 + i] = (juce::uint8) (samples >> (24 - 8 * i));
+    return bytes;
+}
+
+juce::MemoryBlock withTail (juce::MemoryBlock header, int extraBytes)
+{
+    header.append (juce::MemoryBlock ((size_t) extraBytes, true).getData(), (size_t) extraBytes);
+    return header;
 }
 
 float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
@@ -100,7 +169,6 @@ TEST (AudioFileLoading, EveryFormatLoadsWithItsRateAndChannels)
 
 TEST (AudioFileLoading, CommittedMp3FixtureLoads)
 {
-    // Made with lame from a 0.5 s, 440 Hz mono tone at 44.1 kHz (see fixtures/README.md).
     const auto file = juce::File (HARMORA_FIXTURES_DIR).getChildFile ("tone440-mono.mp3");
     ASSERT_TRUE (file.existsAsFile());
 
@@ -132,6 +200,63 @@ TEST (AudioFileLoading, MonoGivesOneChannelAndSixChannelsGiveTheFirstTwo)
     ASSERT_EQ (sixProcessor.loadedAudio.getNumChannels(), 2);
     EXPECT_LT (maxDifference (sixProcessor.loadedAudio, 0, six, 0), 1.0e-5f);
     EXPECT_LT (maxDifference (sixProcessor.loadedAudio, 1, six, 1), 1.0e-5f);
+}
+
+TEST (AudioFileLoading, Mp3BehindACoverArtTagOfAnySizeLoads)
+{
+    ScratchFolder scratch;
+    for (const int tagBytes : { 20 * 1000, 140 * 1000, 600 * 1000 })
+    {
+        SCOPED_TRACE (tagBytes);
+        HarmoraProcessor processor;
+        juce::String error;
+        ASSERT_TRUE (processor.loadAudioFile (writeBytes (scratch, "tagged.mp3", mp3WithTag (tagBytes)), error)) << error;
+        EXPECT_EQ (processor.loadedAudio.getNumChannels(), 1);
+        EXPECT_NEAR (processor.loadedAudio.getNumSamples(), 22050, 2500);
+        EXPECT_NEAR (processor.loadedAudio.getMagnitude (0, 0, processor.loadedAudio.getNumSamples()), 0.49f, 0.08f);
+    }
+}
+
+TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
+{
+    ScratchFolder scratch;
+    const auto previous = writeWavTake (scratch, "previous.wav", 4800, 48000.0);
+
+    juce::FlacAudioFormat flac;
+    const auto shortFlac = scratch.file ("short.flac");
+    ASSERT_TRUE (writeAudioFile (flac, shortFlac, sineBuffer (1, 4410, 44100.0), 44100.0));
+    const auto longFlac = scratch.file ("long.flac");
+    ASSERT_TRUE (writeAudioFile (flac, longFlac, sineBuffer (2, 96000, 48000.0), 48000.0));
+    const auto flacBytes = fileBytes (longFlac);
+    const auto mp3 = committedMp3();
+
+    // Some of these crashed or never finished reading: they must be refused before it.
+    const struct { const char* what; juce::MemoryBlock bytes; const char* extension; } cases[] = {
+        { "65535 channels of 255 bits", withTail (wavHeader ({ 65535, 8000, 8000, 1, 255 }, 1000), 1000), "wav" },
+        { "65535 channels of 32768 bits", withTail (wavHeader ({ 65535, 8000, 8000, 1, 32768 }, 1000), 1000), "wav" },
+        { "32767 channels of 2 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 8191, 8191, 2 }, 8191 * 4), 8191 * 4), "wav" },
+        { "32767 channels of 4 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 16383, 16383, 4 }, 16383 * 4), 16383 * 4), "wav" },
+        { "32767 channels of 6 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 24575, 24575, 6 }, 24575 * 4), 24575 * 4), "wav" },
+        { "a rate of 10 MHz", withTail (wavHeader (1, 10000000, 16, 2000), 2000), "wav" },
+        { "an mp3 of its leading info frame alone", juce::MemoryBlock (mp3.getData(), 208), "mp3" },
+        { "an mp3 whose info frame claims 13 minutes", mp3ClaimingFrames (30000), "mp3" },
+        { "a 0.1 s flac claiming 15 minutes", flacClaimingSamples (fileBytes (shortFlac), 39690000), "flac" },
+        { "a flac cut in half", juce::MemoryBlock (flacBytes.getData(), flacBytes.getSize() / 2), "flac" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmoraProcessor processor;
+        ASSERT_TRUE (loadTake (processor, previous));
+
+        const auto file = writeBytes (scratch, juce::String ("hostile.") + c.extension, c.bytes);
+        juce::String error;
+        EXPECT_FALSE (processor.loadAudioFile (file, error));
+        EXPECT_EQ (error, "Arquivo incompleto ou danificado: " + file.getFileName());
+        EXPECT_EQ (processor.loadedFilePath, previous);
+        EXPECT_EQ (processor.loadedAudio.getNumSamples(), 4800);
+    }
 }
 
 TEST (AudioFileLoading, FifteenMinutesAt44100IsTheLimit)
@@ -169,7 +294,6 @@ TEST (AudioFileLoading, BadFilesAreRefusedAndKeepThePreviousTake)
     fullAiff.loadFileAsData (aiffBytes);
 
     auto firstBytes = [] (const juce::MemoryBlock& bytes, size_t size) { return juce::MemoryBlock (bytes.getData(), size); };
-    auto withTail = [] (juce::MemoryBlock header, int extraBytes) { header.append (juce::MemoryBlock ((size_t) extraBytes, true).getData(), (size_t) extraBytes); return header; };
 
     scratch.file ("folder.wav").createDirectory();
     const juce::String unsupported (juce::CharPointer_UTF8 ("Formato n\xc3\xa3o suportado: "));
@@ -368,4 +492,45 @@ TEST (Preview, StartNeedsATakeAndBeginsAtTheSection)
     processor.selectionEnd = 0.75f + 10.0f / 48000.0f;
     processor.startPreview();
     EXPECT_EQ (processor.previewPosition.load(), 0) << "a section narrower than 64 samples plays the whole take";
+}
+
+TEST (TakeHandOver, APrepareOnAnotherThreadDuringALoadLeavesTheNewTakesCopyAtTheDeviceRate)
+{
+    // A host may call prepareToPlay on its own thread while the editor loads a take: the
+    // copy that plays afterwards must be the new take's, at the rate of the last prepare.
+    ScratchFolder scratch;
+    juce::WavAudioFormat wav;
+    const juce::File takes[] { scratch.file ("stereo.wav"), scratch.file ("mono.wav") };
+    ASSERT_TRUE (writeAudioFile (wav, takes[0], sineBuffer (2, 44100, 44100.0), 44100.0));
+    ASSERT_TRUE (writeAudioFile (wav, takes[1], sineBuffer (1, 64000, 32000.0), 32000.0));
+    const double deviceRates[] { 48000.0, 44100.0, 96000.0 };
+
+    HarmoraProcessor processor;
+    processor.prepareToPlay (deviceRates[0], 512);
+
+    for (int round = 0; round < 100; ++round)
+    {
+        SCOPED_TRACE (round);
+        const double deviceRate = deviceRates[(round + 1) % 3];
+        std::atomic<int> ready { 0 };
+        const auto startTogether = [&ready]
+        {
+            ++ready;
+            while (ready.load() < 2) {}
+        };
+
+        std::thread host ([&]
+        {
+            startTogether();
+            processor.prepareToPlay (deviceRate, 512);
+        });
+        startTogether();
+        ASSERT_TRUE (loadTake (processor, takes[round % 2]));
+        host.join();
+
+        const auto expected = resampleBuffer (processor.loadedAudio, processor.loadedSampleRate, deviceRate);
+        EXPECT_DOUBLE_EQ (processor.playbackSampleRate, deviceRate);
+        EXPECT_EQ (processor.playbackAudio.getNumChannels(), expected.getNumChannels());
+        EXPECT_EQ (processor.playbackAudio.getNumSamples(), expected.getNumSamples());
+    }
 }

@@ -1,6 +1,8 @@
 #include "engine/HarmonyEngine.h"
 #include "engine/Yin.h"
+#include "tests/HarmonicAnalysis.h"
 #include "tests/SungTone.h"
+#include "tests/VowelTone.h"
 
 #include <gtest/gtest.h>
 
@@ -470,4 +472,37 @@ TEST (HarmonyEngineEndToEnd, VoicesSingTheDiatonicIntervals)
             EXPECT_NEAR (1200.0 * std::log2 (outputHz / inputHz), 100.0 * row.intervals[(size_t) i], 5.0);
         }
     }
+}
+
+// The octave-up voice is where partials are spread furthest apart: a sung vowel with a
+// wide vibrato through it, humanized as the user hears it, must stay a clean harmonic voice.
+TEST (HarmonyEngineEndToEnd, OctaveUpVoiceHasNothingBetweenItsHarmonics)
+{
+    constexpr double rate = 48000.0;
+    VowelTone vowel;
+    vowel.fundamentalHz = 220.0;
+    vowel.vibratoCents = 50.0;
+    const auto sung = vowel.render (rate, 2.0);
+    const auto& input = sung.samples;
+
+    HarmonySettings settings;
+    settings.key = 9;  // A minor: the octave-up voice on A is +12
+    settings.scale = 1;
+    settings.humanize = 0.5f;
+    settings.on[4] = true;
+    settings.volume[4] = 1.0f;
+    settings.gender[4] = VoiceTable[4].defaultGender;
+
+    HarmonyEngine engine;
+    engine.prepare (rate);
+    VoiceOutputs outputs (input.size());
+    outputs.run (engine, input, settings, { 64 });
+
+    const auto& voice = outputs.left[4];
+    const auto latency = (size_t) engine.getLatencySamples();
+    const auto cycles = harmonic::followFundamental (voice, harmonic::shiftedCycles (sung.cycles, 2.0, latency), rate, 440.0);
+    const auto spectrum = harmonic::orderSpectrum (voice, cycles, rate, latency + (size_t) (0.4 * rate), voice.size(), 440.0);
+    const auto found = harmonic::purity (spectrum, 18);
+    EXPECT_LT (found.offEnergy, -20.0);
+    EXPECT_LT (found.strongestLine, -25.0);
 }

@@ -5,6 +5,7 @@
 #include "tests/support/ProcessorDriving.h"
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -88,11 +89,15 @@ TEST (LiveProcessing, EveryBlockSizeKeepsTheDryLineExact)
 
 TEST (LiveProcessing, ABlockBeforePrepareIsSilent)
 {
-    HarmoraProcessor processor;
-    switchAllVoicesOn (processor);
-    const auto out = runInBlocks (processor, noise (2, 3000, 7), { 1000, 1, 512 });
-    EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
-    EXPECT_EQ (out.getMagnitude (1, 0, out.getNumSamples()), 0.0f);
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "processed");
+        HarmoraProcessor processor;
+        switchAllVoicesOn (processor);
+        const auto out = runInBlocks (processor, noise (2, 3000, 7), { 1000, 1, 512 }, bypassed);
+        EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
+        EXPECT_EQ (out.getMagnitude (1, 0, out.getNumSamples()), 0.0f);
+    }
 }
 
 // Hosts change the rate between runs and send blocks larger than they announced.
@@ -231,6 +236,40 @@ TEST (LiveProcessing, MixLaw)
             for (int i = 0; i < out.getNumSamples(); ++i)
                 ASSERT_NEAR (out.getSample (ch, i), c.dryGain * dry.getSample (ch, i) + c.wetGain / 0.8f * wet.getSample (ch, i), 1.0e-5f)
                     << "channel " << ch << " sample " << i;
+    }
+}
+
+// NaN in a raw value once made the voices read far outside their delay line and every
+// output sample NaN; it must sound exactly like the parameter's default.
+TEST (LiveProcessing, ANonFiniteParameterSoundsLikeItsDefault)
+{
+    const auto input = sineBuffer (2, 24000, rate);
+    auto render = [&] (std::initializer_list<const char*> nanIds)
+    {
+        PreparedProcessor prepared (0.5f);
+        switchAllVoicesOn (prepared.processor);
+        for (const auto* id : nanIds)
+            prepared.processor.parameters.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
+        return runInBlocks (prepared.processor, input, { 256 });
+    };
+
+    const auto expected = render ({});
+    ASSERT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);
+
+    const struct { const char* what; std::initializer_list<const char*> ids; } cases[] = {
+        { "humanize", { "humanize" } },
+        { "width", { "width" } },
+        { "mix", { "mix" } },
+        { "volumes", { "oct_down_vol", "third_down_vol", "third_up_vol", "fifth_up_vol", "oct_up_vol" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = render (c.ids);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
     }
 }
 

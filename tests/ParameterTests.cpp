@@ -3,6 +3,8 @@
 #include "processor/HarmoraProcessor.h"
 #include "processor/Parameters.h"
 
+#include <limits>
+
 namespace
 {
 struct ExpectedParameter
@@ -165,6 +167,34 @@ TEST (Settings, SnapshotFollowsParameterChanges)
     EXPECT_FLOAT_EQ (settings.volume[4], 0.0f);
     EXPECT_EQ (settings.gender[1], 2);
     EXPECT_FLOAT_EQ (settings.humanize, 0.25f);
+}
+
+// A damaged saved state can leave NaN in the raw values; the snapshot must not pass it on.
+TEST (Settings, NonFiniteValuesCountAsTheirDefaults)
+{
+    HarmoraProcessor reference;
+    const auto defaults = reference.readSettings();
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        HarmoraProcessor processor;
+        for (const auto& parameter : hostOrder)
+            processor.parameters.getRawParameterValue (parameter.id)->store (bad);
+
+        const auto settings = processor.readSettings();
+        EXPECT_EQ (settings.key, defaults.key);
+        EXPECT_EQ (settings.scale, defaults.scale);
+        EXPECT_EQ (settings.humanize, defaults.humanize);
+        EXPECT_EQ (settings.width, defaults.width);
+        for (int i = 0; i < numVoices; ++i)
+        {
+            EXPECT_EQ (settings.on[i], defaults.on[i]) << i;
+            EXPECT_EQ (settings.volume[i], defaults.volume[i]) << i;
+            EXPECT_EQ (settings.gender[i], defaults.gender[i]) << i;
+        }
+    }
 }
 
 TEST (Settings, DefaultConstructedRecord)

@@ -1,5 +1,7 @@
 #include "engine/PitchShifter.h"
+#include "tests/HarmonicAnalysis.h"
 #include "tests/SungTone.h"
+#include "tests/VowelTone.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -386,4 +388,30 @@ TEST_P (PitchShifterCoherence, HarmonicsKeepTheirRelativeLevelsThroughout)
 
 INSTANTIATE_TEST_SUITE_P (Intervals, PitchShifterCoherence,
                           testing::Values (std::pow (2.0, -4.0 / 12.0), std::pow (2.0, 4.0 / 12.0), std::pow (2.0, 7.0 / 12.0)));
+
+//==============================================================================
+// Where the ratio spreads the partials apart, the bins between them must stay empty: a
+// partial that drags its neighbours along puts lines halfway between the new harmonics.
+class PitchShifterHarmonicity : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterHarmonicity, NothingComesUpBetweenTheShiftedHarmonics)
+{
+    const double ratio = GetParam();
+    const Voice voice (48000.0);
+    VowelTone vowel;
+    vowel.fundamentalHz = 220.0;
+    const auto input = vowel.render (voice.rate, 1.3);
+    const auto output = shift (input.samples, voice, constantRatio (ratio));
+
+    const double f0 = 220.0 * ratio;
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto cycles = harmonic::followFundamental (output, harmonic::shiftedCycles (input.cycles, ratio, latency), voice.rate, f0);
+    const auto spectrum = harmonic::orderSpectrum (output, cycles, voice.rate, steadyStart (voice), output.size(), f0);
+    const auto found = harmonic::purity (spectrum, static_cast<int> (8000.0 * std::min (1.0, std::sqrt (ratio)) / f0));
+    EXPECT_LT (found.offEnergy, -30.0);
+    EXPECT_LT (found.strongestLine, -35.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatiosFromOctaveDownToBeyondOctaveUp, PitchShifterHarmonicity,
+                          testing::Values (0.5, 0.8, 1.26, 1.5, 1.8, 1.9, 2.0, 2.1));
 }

@@ -42,7 +42,8 @@ struct RealTimeViolations
     long blockingLocks = 0;
 };
 
-RealTimeViolations violationsWhileProcessing (HarmoraProcessor& processor, int blocks)
+// Every bypassEvery-th block is bypassed (none for 0), so the voices are reset after it.
+RealTimeViolations violationsWhileProcessing (HarmoraProcessor& processor, int blocks, int bypassEvery = 0)
 {
     const auto line = sungLine (48000, 48000.0);
     juce::AudioBuffer<float> block (2, 1024);
@@ -61,7 +62,10 @@ RealTimeViolations violationsWhileProcessing (HarmoraProcessor& processor, int b
         offset += n;
 
         testalloc::CountAllocations counting;
-        processor.processBlock (block, midi);
+        if (bypassEvery > 0 && b % bypassEvery == 0)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
         counted.allocations += counting.count();
         counted.blockingLocks += counting.blockingLocks();
     }
@@ -163,6 +167,15 @@ TEST (RealTimeSafety, LiveProcessingNeitherAllocatesNorLocks)
     prepareWithEverythingOn (processor);
     expectRealTimeSafe (processor);
     EXPECT_NE (processor.detectedNote.load(), -1) << "the line was tracked";
+}
+
+TEST (RealTimeSafety, BypassAndTheReturnFromItNeitherAllocateNorLock)
+{
+    HarmoraProcessor processor;
+    prepareWithEverythingOn (processor);
+    const auto counted = violationsWhileProcessing (processor, 3000, 5);
+    EXPECT_EQ (counted.allocations, 0);
+    EXPECT_EQ (counted.blockingLocks, 0);
 }
 
 TEST (RealTimeSafety, PreviewNeitherAllocatesNorLocks)

@@ -4,6 +4,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <functional>
+
 #include "tests/support/LoopbackHome.h"
 
 // Loads the built Harmora.vst3 through the framework's own VST3 hosting, as a host would.
@@ -36,6 +38,80 @@ protected:
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
 };
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+// Host indices of the parameters these tests set.
+constexpr int thirdUpOn = 8, fifthUpOn = 11, humanize = 17, mix = 19;
+
+juce::AudioBuffer<float> noise (int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (31);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+juce::AudioBuffer<float> tone (int length, double hz)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    return buffer;
+}
+
+// The framework's VST3 host reads the latency before it activates the plug-in, and only
+// the activation sets it; a second start, as a host makes after a latency change, sees it.
+void prepare (juce::AudioPluginInstance& instance)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (rate, blockSize);
+    instance.releaseResources();
+    instance.prepareToPlay (rate, blockSize);
+}
+
+// Runs input through the instance block by block, bypassed where the host would bypass it.
+juce::AudioBuffer<float> run (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                              const std::function<bool (int sample)>& bypassedFrom = [] (int) { return false; })
+{
+    juce::AudioBuffer<float> output (2, input.getNumSamples()), block (2, blockSize);
+    juce::MidiBuffer midi;
+    auto* bypass = instance.getBypassParameter();
+
+    for (int offset = 0; offset < input.getNumSamples(); offset += blockSize)
+    {
+        const int n = std::min (blockSize, input.getNumSamples() - offset);
+        bypass->setValueNotifyingHost (bypassedFrom (offset) ? 1.0f : 0.0f);
+        block.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, offset, n);
+        instance.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, offset, block, c, 0, n);
+    }
+    return output;
+}
+
+// The rate of the left output's upward zero crossings over [from, to), in Hz.
+double measuredPitch (const juce::AudioBuffer<float>& out, int from, int to)
+{
+    int crossings = 0;
+    double firstAt = 0.0, lastAt = 0.0;
+    for (int i = from + 1; i < to; ++i)
+    {
+        const float a = out.getSample (0, i - 1), b = out.getSample (0, i);
+        if (a < 0.0f && b >= 0.0f)
+        {
+            lastAt = (i - 1) + a / (a - b);
+            if (crossings++ == 0)
+                firstAt = lastAt;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (lastAt - firstAt) : 0.0;
+}
 
 const char* const parameterNames[] = {
     "Tom", "Escala",
@@ -132,6 +208,75 @@ TEST_F (Vst3Host, StateSavedThroughTheInterfaceRestoresEveryParameter)
         SCOPED_TRACE (parameters[i]->getName (100));
         EXPECT_NEAR (restored->getParameters()[i]->getValue(), parameters[i]->getValue(), 1.0e-5f);
         EXPECT_NE (restored->getParameters()[i]->getValue(), restored->getParameters()[i]->getDefaultValue());
+    }
+}
+
+TEST_F (Vst3Host, TheDryInputComesOutAtExactlyTheReportedLatency)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->getParameters()[mix]->setValueNotifyingHost (0.0f);
+    prepare (*instance);
+    const int latency = instance->getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    const auto input = noise (latency + 4 * blockSize);
+    const auto out = run (*instance, input);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (c, i), i >= latency ? input.getSample (c, i - latency) : 0.0f)
+                << "channel " << c << " sample " << i;
+}
+
+// Bypassed, the track must stay where the host's latency compensation put it, and what
+// the voices held before the bypass must not come back after it.
+TEST_F (Vst3Host, TheBypassDelaysTheInputByTheLatencyAndLeavesNothingStale)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->getParameters()[mix]->setValueNotifyingHost (1.0f);
+    prepare (*instance);
+    const int latency = instance->getLatencySamples();
+
+    // A tone, then silence; bypassed from the end of the tone until well past the latency.
+    const int from = 96 * blockSize, to = from + (latency / blockSize + 8) * blockSize;
+    auto input = tone (to + 48 * blockSize, 220.0);
+    for (int c = 0; c < 2; ++c)
+        input.clear (c, from, input.getNumSamples() - from);
+
+    const auto out = run (*instance, input, [&] (int sample) { return sample >= from && sample < to; });
+    ASSERT_GT (out.getMagnitude (0, from - 4 * blockSize, 4 * blockSize), 0.05f) << "the voices sang before";
+    for (int c = 0; c < 2; ++c)
+        for (int i = from; i < to; ++i)
+            ASSERT_EQ (out.getSample (c, i), input.getSample (c, i - latency)) << "channel " << c << " sample " << i;
+    EXPECT_EQ (out.getMagnitude (0, to, out.getNumSamples() - to), 0.0f);
+    EXPECT_EQ (out.getMagnitude (1, to, out.getNumSamples() - to), 0.0f);
+}
+
+// 220 Hz is A3; in C major a third above it is C4, a fifth above it E4.
+TEST_F (Vst3Host, AnEnabledVoiceAddsItsInterval)
+{
+    const struct { const char* what; int on; double hz; } cases[] = {
+        { "third up", thirdUpOn, 261.63 },
+        { "fifth up", fifthUpOn, 329.63 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        auto& parameters = instance->getParameters();
+        parameters[thirdUpOn]->setValueNotifyingHost (c.on == thirdUpOn ? 1.0f : 0.0f);
+        parameters[fifthUpOn]->setValueNotifyingHost (c.on == fifthUpOn ? 1.0f : 0.0f);
+        parameters[humanize]->setValueNotifyingHost (0.0f);
+        parameters[mix]->setValueNotifyingHost (1.0f);
+        prepare (*instance);
+
+        const int length = (int) (1.5 * rate);
+        const auto out = run (*instance, tone (length, 220.0));
+        ASSERT_GT (out.getMagnitude (0, length / 2, length / 2), 0.05f);
+        EXPECT_NEAR (measuredPitch (out, length / 2, length), c.hz, c.hz * 0.01);
     }
 }
 

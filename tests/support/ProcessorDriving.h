@@ -35,9 +35,10 @@ inline void useMonoInput (HarmoraProcessor& processor)
 }
 
 // Runs input (one channel per input channel) through the processor in blocks whose
-// sizes repeat the given pattern, and returns the stereo output.
+// sizes repeat the given pattern, and returns the stereo output. Bypassed runs it the
+// way a host does while its bypass is on.
 inline juce::AudioBuffer<float> runInBlocks (HarmoraProcessor& processor, const juce::AudioBuffer<float>& input,
-                                             std::initializer_list<int> blockSizes)
+                                             std::initializer_list<int> blockSizes, bool bypassed = false)
 {
     const int length = input.getNumSamples();
     juce::AudioBuffer<float> output (2, length);
@@ -59,7 +60,10 @@ inline juce::AudioBuffer<float> runInBlocks (HarmoraProcessor& processor, const 
                 block.clear (c, 0, n);
         }
 
-        processor.processBlock (block, midi);
+        if (bypassed)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, offset, block, c, 0, n);
         offset += n;
