@@ -71,8 +71,10 @@ void HarmonyEngine::prepare (double sampleRate)
     frame.assign ((size_t) frameSize, 0.0f);
     cmnd.assign ((size_t) maxLag + 2, 0.0f);
 
+    // Each voice runs its shifter's frame in its own part of the interval: together in one
+    // chunk they cost a small block many times the mean.
     for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i);
+        voices[(size_t) i].prepare (sampleRate, 1234 + 77 * i, (double) i / numVoices);
 
     reset();
 }

@@ -27,10 +27,13 @@ HarmonyVoice::Sizes HarmonyVoice::sizesFor (double rate)
              (int) std::floor (delayRampSeconds * rate) };
 }
 
-void HarmonyVoice::prepare (double newSampleRate, int seed)
+void HarmonyVoice::prepare (double newSampleRate, int seed, double framePhase)
 {
     sampleRate = newSampleRate;
     const auto sizes = sizesFor (sampleRate);
+    interval = sizes.intervalSamples;
+    frameOffset = std::clamp ((int) (framePhase * interval), 0, interval - 1);
+    clock = 0;
 
     shifter.configure (1, sizes.blockSamples, sizes.intervalSamples, false);
     shifted.assign ((size_t) maxChunkSamples, 0.0f);
@@ -74,12 +77,16 @@ void HarmonyVoice::process (const float* in, int numSamples, float* outL, float*
     gain.setTargetValue (params.enabled ? params.volume : 0.0f);
     const float delaySamples = params.humanize * delayMs * 0.001f * (float) sampleRate;
 
+    // The clock runs while the voice is off too, so its frames keep their place whenever it starts.
+    const int samplesBefore = clock;
+    clock = (clock + numSamples) % interval;
+
     if (! active)
     {
         if (! params.enabled)
             return;
 
-        activate (delaySamples);
+        activate (delaySamples, samplesBefore);
     }
 
     const float dt = (float) numSamples / (float) sampleRate;
@@ -104,10 +111,11 @@ void HarmonyVoice::process (const float* in, int numSamples, float* outL, float*
         active = false;
 }
 
-void HarmonyVoice::activate (float delaySamples)
+void HarmonyVoice::activate (float delaySamples, int samplesBefore)
 {
     // A fresh start: no stale shifter history or delayed samples from before the voice went off.
-    shifter.reset();
+    const int untilFrame = ((frameOffset - samplesBefore) % interval + interval) % interval;
+    shifter.reset (untilFrame == 0 ? interval : untilFrame);
     std::fill (delayLine.begin(), delayLine.end(), 0.0f);
     delay.setCurrentAndTargetValue (delaySamples);
     active = true;

@@ -32,7 +32,9 @@ public:
     HarmonyVoice() = default;
 
     // Leaves the voice inactive and silent; the seed fixes its humanize values and drift sequence.
-    void prepare (double sampleRate, int seed);
+    // framePhase (0 .. 1) is where in each shifter interval, counted from here on, the
+    // voice runs its costly frame, so that voices of one engine do not all run theirs at once.
+    void prepare (double sampleRate, int seed, double framePhase = 0.0);
 
     // Silences the voice at once without allocating; it starts afresh when next enabled.
     void reset();
@@ -49,7 +51,7 @@ public:
     float getVibratoPhase() const { return vibratoPhase; }
 
 private:
-    void activate (float delaySamples);
+    void activate (float delaySamples, int samplesBefore);
     float nextVibrato (float dt);
     float nextDrift (float dt);
     void addDelayedAndPanned (int numSamples, float pan, float* outL, float* outR);
@@ -59,6 +61,9 @@ private:
     std::vector<float> shifted;
     std::vector<float> delayLine;
     int writePos = 0;
+    int interval = 1;
+    int frameOffset = 0;  // samples into each interval at which the shifter's frames fall
+    int clock = 0;        // samples processed since prepare, modulo the interval
     bool active = false;
     juce::Random random;
     float detuneCents = 0.0f;

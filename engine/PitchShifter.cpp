@@ -46,9 +46,11 @@ void PitchShifter::configure (int channels, int blockSamples, int intervalSample
     reset();
 }
 
-void PitchShifter::reset()
+void PitchShifter::reset() { reset (hopSize); }
+
+void PitchShifter::reset (int samplesUntilFrame)
 {
-    filled = 0;
+    filled = hopSize > 0 ? hopSize - std::clamp (samplesUntilFrame, 1, hopSize) : 0;
     for (auto& channel : channelStates)
     {
         std::fill (channel.input.begin(), channel.input.end(), 0.0f);

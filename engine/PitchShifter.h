@@ -24,6 +24,11 @@ public:
     // Clears all history: output is silence until new input has passed through.
     void reset();
 
+    // As reset(), with the first frame after samplesUntilFrame samples (1 .. interval) in
+    // place of a whole interval. Shifters that run side by side can so take turns with
+    // their frames; each one's delay and sound stay exactly the same.
+    void reset (int samplesUntilFrame);
+
     // ratio: frequency multiplier. tonalityLimit: fraction of the sample rate above which
     // frequencies are moved by a constant offset instead of scaled (0 = no limit).
     void setTransposeFactor (float ratio, float tonalityLimit = 0.0f);

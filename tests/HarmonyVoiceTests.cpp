@@ -227,7 +227,9 @@ TEST_F (VoiceAgainstShifter, SwitchingOnStartsFromAResetShifterAndFadesIn)
         step (offParams (on), false);
     ASSERT_FALSE (voice.isActive());
 
-    shifter.reset();
+    // The voice keeps its frames on the intervals counted from its preparation.
+    const int interval = HarmonyVoice::sizesFor (rate).intervalSamples;
+    shifter.reset (interval - (int) (pos % (size_t) interval));
     const int latency = voice.getLatencySamples();
     const auto ramp = [&] (int i) { return 0.8f * (float) std::min (i + 1, gainSteps) / (float) gainSteps; };
 

@@ -245,6 +245,44 @@ TEST (PitchShifterStreaming, ResetForgetsEarlierInput)
     EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float s) { return s == 0.0f; }));
 }
 
+// An earlier first frame moves the frame grid and nothing else: the output is exactly
+// that of a plain reset fed the missing part of an interval as silence first, so the
+// delay and the sound stay the same.
+TEST (PitchShifterStreaming, AnEarlierFirstFrameOnlyMovesTheFrameGrid)
+{
+    const Voice voice (48000.0);
+    const auto input = vibratoVoice (voice.rate, 0.5);
+    const auto run = [&] (PitchShifter& shifter, const Signal& signal)
+    {
+        shifter.setTransposeFactor (1.26f, voice.tonalityLimit);
+        shifter.setFormantFactor (1.16f, true);
+        Signal output (signal.size());
+        for (size_t start = 0; start < signal.size(); start += 64)
+        {
+            const int count = static_cast<int> (std::min<size_t> (64, signal.size() - start));
+            const float* in[] { signal.data() + start };
+            float* out[] { output.data() + start };
+            shifter.process (in, count, out, count);
+        }
+        return output;
+    };
+
+    for (const int untilFrame : { 1, 333, voice.interval() - 1, voice.interval() })
+    {
+        SCOPED_TRACE (untilFrame);
+        PitchShifter early, plain;
+        early.configure (1, voice.block(), voice.interval(), false);
+        plain.configure (1, voice.block(), voice.interval(), false);
+        early.reset (untilFrame);
+
+        Signal padded (static_cast<size_t> (voice.interval() - untilFrame), 0.0f);
+        padded.insert (padded.end(), input.begin(), input.end());
+        const auto reference = run (plain, padded);
+
+        EXPECT_EQ (run (early, input), Signal (reference.end() - static_cast<long> (input.size()), reference.end()));
+    }
+}
+
 //==============================================================================
 // Magnitude of a two-pole resonance at f, peak at centre, -3 dB bandwidth about width.
 double resonance (double f, double centre, double width)

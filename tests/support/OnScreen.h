@@ -50,9 +50,12 @@ public:
         send (target, at, 0);
     }
 
+    // Also moves the display's pointer, which the framework asks when it decides whether
+    // the mouse is over a component.
     void moveTo (juce::Component& target, juce::Point<int> at)
     {
         time += 20;
+        juce::Desktop::setMousePosition (target.localPointToGlobal (at));
         send (target, at, 0);
     }
 
