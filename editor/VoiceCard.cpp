@@ -7,16 +7,16 @@
 
 namespace
 {
-    // Null when the parameter does not exist: the toggle then switches only itself.
-    std::unique_ptr<juce::ButtonParameterAttachment> attachToggle (juce::AudioProcessorValueTreeState& parameters,
-                                                                   const juce::String& parameterId,
-                                                                   juce::Button& toggle)
-    {
-        if (auto* parameter = parameters.getParameter (parameterId))
-            return std::make_unique<juce::ButtonParameterAttachment> (*parameter, toggle, parameters.undoManager);
-        return nullptr;
-    }
+// Null when the parameter does not exist: the toggle then switches only itself.
+std::unique_ptr<juce::ButtonParameterAttachment> attachToggle (juce::AudioProcessorValueTreeState& parameters,
+                                                               const juce::String& parameterId,
+                                                               juce::Button& toggle)
+{
+    if (auto* parameter = parameters.getParameter (parameterId))
+        return std::make_unique<juce::ButtonParameterAttachment> (*parameter, toggle, parameters.undoManager);
+    return nullptr;
 }
+} // namespace
 
 VoiceCard::VoiceCard (juce::AudioProcessorValueTreeState& parameters, const VoiceInfo& voice)
     : toggle (stringFromUtf8 (voice.name)),

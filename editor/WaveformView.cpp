@@ -9,18 +9,18 @@
 
 namespace
 {
-    constexpr int areaX = 12, areaY = 10;
+constexpr int areaX = 12, areaY = 10;
 
-    juce::Rectangle<int> drawingArea (const juce::Component& view)
-    {
-        return { areaX, areaY, std::max (0, view.getWidth() - 24), std::max (0, view.getHeight() - 20) };
-    }
-
-    int textWidth (const juce::Font& font, const juce::String& text)
-    {
-        return (int) std::ceil (font.getStringWidthFloat (text));
-    }
+juce::Rectangle<int> drawingArea (const juce::Component& view)
+{
+    return { areaX, areaY, std::max (0, view.getWidth() - 24), std::max (0, view.getHeight() - 20) };
 }
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    return (int) std::ceil (font.getStringWidthFloat (text));
+}
+} // namespace
 
 WaveformView::WaveformView (HarmoraProcessor& processorToShow)
     : processor (processorToShow)

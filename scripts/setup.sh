@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     alsa-utils  # its recorded voice is what the sound measures are judged on
+    imagemagick  # the standalone smoke test's screenshot and its probe pixels
 )
 
 missing=()

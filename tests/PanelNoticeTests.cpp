@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/MessageLoop.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/PanelDriving.h"
 #include "update/AvisoVersao.h"
 

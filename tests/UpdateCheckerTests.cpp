@@ -2,7 +2,7 @@
 
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/LocalHttpServer.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/WrittenFiles.h"
 #include "update/Atualizacao.h"
 #include "update/BuildSettings.h"

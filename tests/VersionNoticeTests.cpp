@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/LocalHttpServer.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/WrittenFiles.h"
 #include "update/AvisoVersao.h"
@@ -34,14 +34,6 @@ protected:
     TemporaryHome home;
     harmora::Atualizacao checker;
 };
-
-// The pointer itself, since the framework asks the display where it is, and the event.
-void movePointer (OnScreen& screen, AvisoVersao& notice, juce::Point<int> at)
-{
-    juce::Desktop::setMousePosition (notice.localPointToGlobal (at));
-    screen.moveTo (notice, at);
-    deliverPendingMessages();
-}
 
 // The highest alpha among the pixels right of the dot, where the text is.
 int textAlpha (const juce::Image& image)
@@ -86,16 +78,19 @@ TEST_F (VersionNoticeTest, DrawsTheTextDimmedAtRestAndFullUnderThePointer)
     knowVersion();
     AvisoVersao notice (checker);
     OnScreen screen (notice, 230, 22);
-    movePointer (screen, notice, { 400, 300 });
+    screen.moveTo (notice, { 400, 300 });
+    deliverPendingMessages();
 
     const auto atRest = screen.snapshot();
     EXPECT_EQ (textAlpha (atRest), 0xbf);
     EXPECT_EQ (atRest.getPixelAt (3, 11).getARGB(), 0xffb00020u) << "the dot";
 
-    movePointer (screen, notice, { 60, 11 });
+    screen.moveTo (notice, { 60, 11 });
+    deliverPendingMessages();
     EXPECT_EQ (textAlpha (screen.snapshot()), 0xff);
 
-    movePointer (screen, notice, { 400, 300 });
+    screen.moveTo (notice, { 400, 300 });
+    deliverPendingMessages();
     EXPECT_EQ (textAlpha (screen.snapshot()), 0xbf);
 }
 

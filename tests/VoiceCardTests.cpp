@@ -87,6 +87,22 @@ TEST_F (VoiceCardTest, TheHostSwitchingAVoiceSwitchesItsCard)
     EXPECT_FALSE (lookOf (screen).outlined);
 }
 
+TEST_F (VoiceCardTest, AVoiceWithoutParametersStillSwitchesItsOwnCard)
+{
+    const VoiceInfo unknown { "no_such_voice", "Nenhuma", 0, 0.0f, true, 0 };
+    VoiceCard card (processor.parameters, unknown);
+    OnScreen screen (card, 145, 204);
+    EXPECT_FALSE (lookOf (screen).outlined);
+
+    screen.click (toggleOf (card));
+    screen.moveTo (card, { 70, 150 });
+    EXPECT_TRUE (lookOf (screen).outlined);
+
+    auto& voiceType = childOf<SegmentedChoice> (card, 3);
+    for (int i = 0; i < voiceType.getNumChildComponents(); ++i)
+        EXPECT_FALSE (childOf<juce::TextButton> (voiceType, i).getToggleState()) << "no voice type marked";
+}
+
 TEST_F (VoiceCardTest, ChildrenAreLaidOutInTheCard)
 {
     VoiceCard card (processor.parameters, VoiceTable[2]);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/MessagePump.h"
+#include "tests/support/XDisplay.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -304,6 +307,44 @@ TEST_F (Vst3Host, ABlockOfAudioGoesThrough)
     }
 
     instance->releaseResources();
+}
+
+// The plug-in window opens at 85 % of the main display's usable height, never above
+// 840 x 570 and never below 0.6 of it.
+juce::Rectangle<int> expectedEditorSize()
+{
+    double scale = 1.0;
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        scale = juce::jlimit (0.6, 1.0, display->userArea.getHeight() * 0.85 / 570.0);
+    return { (int) (840 * scale), (int) (570 * scale) };
+}
+
+TEST_F (Vst3Host, OpensAndClosesThePluginWindowTwiceAtItsInitialSize)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+
+        // On the desktop the plug-in's view is attached to the host's window.
+        tolerateXErrors();
+        window->addToDesktop (0);
+        window->setVisible (true);
+        pumpMessagesFor (200);
+
+        EXPECT_EQ (window->getLocalBounds(), expectedEditorSize());
+        EXPECT_EQ (instance->getActiveEditor(), window.get());
+
+        if (opening == 0)
+            window->setSize (1200, 814);
+        window.reset();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
 }
 
 int main (int argc, char** argv)

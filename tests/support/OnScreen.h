@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/HarmoraLookAndFeel.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/XDisplay.h"
 
 #include <thread>

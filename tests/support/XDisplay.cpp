@@ -65,8 +65,9 @@ juce::String XDragPeer::requestUriList (const std::function<void()>& pump) const
             int format;
             unsigned long items, remaining;
             unsigned char* data = nullptr;
-            XGetWindowProperty (d, window, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &items,
-                                &remaining, &data);
+            if (XGetWindowProperty (d, window, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &items,
+                                    &remaining, &data) != Success || data == nullptr)
+                return {};
             juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (data)), items);
             XFree (data);
             return text;
