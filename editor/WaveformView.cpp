@@ -217,8 +217,8 @@ void WaveformView::paintLoaded (juce::Graphics& g)
 
     if (processor.previewing.load())
     {
-        const int playbackLength = processor.playbackAudio.getNumSamples();
-        const float p = playbackLength > 0 ? (float) processor.previewPosition.load() / (float) playbackLength : 0.0f;
+        // Not the copy's own length: prepareToPlay may be replacing the copy on another thread.
+        const float p = processor.playPositionFraction();
         g.setColour (whiteColour);
         g.fillRect (xAt (p) - 1.0f, (float) areaY, 2.0f, (float) area.getHeight());
     }

@@ -111,7 +111,8 @@ public:
     const double& loadedSampleRate { take.getSampleRate() };
     const juce::File& loadedFilePath { take.getFile() };
 
-    // Guards playbackAudio and playbackSampleRate; the audio thread only tries it.
+    // Guards playbackAudio and playbackSampleRate, which prepareToPlay may replace on any
+    // thread: read them under it (the audio thread only tries it), or use playPositionFraction.
     const juce::CriticalSection& playbackLock { take.getPlaybackCopy().getLock() };
     const juce::AudioBuffer<float>& playbackAudio { take.getPlaybackCopy().getAudio() };
     const double& playbackSampleRate { take.getPlaybackCopy().getSampleRate() };

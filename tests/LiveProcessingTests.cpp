@@ -103,12 +103,14 @@ TEST (LiveProcessing, ABlockBeforePrepareIsSilent)
 // Hosts change the rate between runs and send blocks larger than they announced.
 TEST (LiveProcessing, EveryRateAndBlocksAboveThePreparedSizeKeepTheDryLineExact)
 {
-    const auto input = noise (2, 30000, 11);
+    const auto input = noise (2, 100000, 11);
     const struct { double rate; int preparedBlock; std::initializer_list<int> blocks; } cases[] = {
+        { 8000.0, 16, { 100, 2049 } },
         { 22050.0, 64, { 2048, 1 } },
         { 44100.0, 512, { 4096, 513 } },
         { 96000.0, 32, { 33, 8192 } },
         { 192000.0, 128, { 1000, 7 } },
+        { 384000.0, 4096, { 8192, 3 } },
     };
 
     HarmoraProcessor processor;
