@@ -5,6 +5,7 @@
 #include "editor/HarmoraEditor.h"
 #include "engine/FiniteSamples.h"
 #include "processor/Parameters.h"
+#include "processor/SavedState.h"
 #include "processor/TakeFileReader.h"
 
 #if JucePlugin_Build_Standalone
@@ -294,10 +295,13 @@ void HarmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HarmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readSavedStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto state = juce::ValueTree::fromXml (*xml);
+    keepParameterValuesInRange (state, parameters);
+    parameters.replaceState (state);
 }
 
 bool HarmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

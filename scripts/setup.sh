@@ -16,6 +16,7 @@ packages=(
     xvfb xauth
     alsa-utils  # its recorded voice is what the sound measures are judged on
     imagemagick  # the standalone smoke test's screenshot and its probe pixels
+    clang libclang-rt-14-dev
 )
 
 missing=()

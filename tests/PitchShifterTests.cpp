@@ -331,8 +331,8 @@ TEST_P (PitchShifterFormants, EnvelopePeaksSitWhereTheFormantModeSays)
 
     // The reference is the vowel made directly at the new pitch with the scaled envelope:
     // measured through the same harmonics, the estimator's bias cancels.
-    const auto reference = harmonicTone (voice.rate, f0 * ratio, 30, 1.4, [envelopeScale] (double f) {
-        return vowelEnvelope (f / envelopeScale);
+    const auto reference = harmonicTone (voice.rate, f0 * ratio, 30, 1.4, [scale = envelopeScale] (double f) {
+        return vowelEnvelope (f / scale);
     });
 
     const auto start = steadyStart (voice);

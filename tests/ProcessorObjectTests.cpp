@@ -2,6 +2,8 @@
 
 #include "processor/HarmoraProcessor.h"
 
+#include <string>
+
 namespace
 {
 void setParameter (HarmoraProcessor& processor, const juce::String& id, float value)
@@ -45,6 +47,19 @@ juce::MemoryBlock stateWithXml (const juce::String& xmlText)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+// State data around text that need not be valid XML, or even valid UTF-8.
+juce::MemoryBlock stateWithRawText (const std::string& text)
+{
+    juce::MemoryBlock block;
+    const auto length = (uint32_t) text.size();
+    block.append ("VC2!", 4);
+    for (int i = 0; i < 4; ++i)
+        block.append (std::string (1, (char) ((length >> (8 * i)) & 0xff)).data(), 1);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
     return block;
 }
 
@@ -158,6 +173,16 @@ TEST (ProcessorState, BadDataChangesNothing)
         { "not xml", withBytes ([] (auto& b) { std::memset ((char*) b.getData() + 8, '#', b.getSize() - 9); }) },
         { "truncated xml", withBytes ([] (auto& b) { b.setSize (b.getSize() / 2); }) },
         { "random bytes", withBytes ([] (auto& b) { juce::Random r (7); for (size_t i = 0; i < b.getSize(); ++i) b[i] = (char) r.nextInt (256); }) },
+        // Text that the framework's parser loops on or reads beyond.
+        { "invalid UTF-8", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\xff\xfe\"/></Harmora>") },
+        { "UTF-8 cut short", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\"/></Harmora>\xe2\x82") },
+        { "hex reference beyond Unicode", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"&#xffffff;\"/></Harmora>") },
+        { "hex reference cut off by a zero byte", stateWithRawText (std::string ("<Harmora><PARAM id=\"mix\" value=\"&#xff\0;\"/></Harmora>", 52)) },
+        { "processing instruction before text in an element",
+          stateWithRawText ("<?xml version=\"1.0\"?> <Harmora><PARAM id=\"mix\" value=\"0.1\"/><?x?>></Harmora>") },
+        { "decimal reference beyond Unicode", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"&#1114112;\"/></Harmora>") },
+        { "text far larger than any state",
+          stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\" pad=\"" + std::string (1 << 20, ' ') + "\"/></Harmora>") },
     };
 
     for (const auto& c : cases)
@@ -168,6 +193,38 @@ TEST (ProcessorState, BadDataChangesNothing)
         processor.setStateInformation (c.data.getData(), (int) c.data.getSize());
         EXPECT_EQ (allValues (processor), allValues (reference));
     }
+}
+
+TEST (ProcessorState, NonFiniteValuesTakeTheDefaultAndOutOfRangeOnesAreClamped)
+{
+    const struct { const char* id; const char* value; float expected; } cases[] = {
+        { "mix", "NaN", 0.5f },
+        { "width", "inf", 0.7f },
+        { "humanize", "-inf", 0.5f },
+        { "oct_up_gender", "nan", 2.0f },
+        { "key", "1e30", 11.0f },
+        { "scale", "-7", 0.0f },
+        { "third_up_vol", "3.5", 1.0f },
+        { "oct_down_on", "-1e300", 0.0f },
+        { "fifth_up_vol", "0.25", 0.25f },
+        { "third_down_vol", " +0.5", 0.5f },
+        { "oct_down_vol", "0.6E999999999988079271", 1.0f },
+        { "oct_up_vol", "1e-999999999999", 0.0f },
+        { "third_down_gender", "-4e999999", 0.0f },
+    };
+
+    juce::String xml ("<Harmora>");
+    for (const auto& c : cases)
+        xml << "<PARAM id=\"" << c.id << "\" value=\"" << c.value << "\"/>";
+    xml << "</Harmora>";
+
+    HarmoraProcessor processor;
+    setNonDefaultValues (processor);
+    const auto state = stateWithXml (xml);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parameterValue (processor, c.id), c.expected) << c.id << " = " << c.value;
 }
 
 TEST (ProcessorObject, BusLayouts)

@@ -1,0 +1,130 @@
+#include "processor/SavedState.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356;
+
+// A state of twenty parameters is under 2 KB; the limit leaves room for many more.
+constexpr int maximumStateTextBytes = 64 * 1024;
+
+constexpr juce::juce_wchar largestCodePoint = 0x10ffff;
+
+int digitValue (char c, int base)
+{
+    const int value = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                    : 99;
+    return value < base ? value : -1;
+}
+
+// True when every numeric character reference, "&#...;" or "&#x...;", has at least one
+// digit, ends with ';' and names a code point within Unicode. The parser reads past the
+// end of the text after an unterminated hexadecimal one.
+bool numericReferencesAreWellFormed (const char* text, int length)
+{
+    for (int i = 0; i + 1 < length; ++i)
+    {
+        if (text[i] != '&' || text[i + 1] != '#')
+            continue;
+
+        int j = i + 2;
+        const bool hex = j < length && (text[j] == 'x' || text[j] == 'X');
+        const int base = hex ? 16 : 10;
+        if (hex)
+            ++j;
+
+        const int firstDigit = j;
+        juce::int64 value = 0;
+        for (; j < length && digitValue (text[j], base) >= 0; ++j)
+        {
+            value = value * base + digitValue (text[j], base);
+            if (value > largestCodePoint)
+                return false;
+        }
+
+        if (j == firstDigit || j >= length || text[j] != ';')
+            return false;
+    }
+    return true;
+}
+
+// True when the text holds no processing instruction ("<?...?>") other than the XML
+// declaration at its start. Inside an element, one followed by text makes the parser
+// go back to where it started, forever.
+bool onlyTheDeclarationIsAProcessingInstruction (const char* text, int length)
+{
+    int start = 0;
+    while (start < length && juce::CharacterFunctions::isWhitespace (text[start]))
+        ++start;
+
+    for (int i = start + 1; i + 1 < length; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return false;
+    return true;
+}
+
+// The number that the text begins with, after blanks and a '+', or 0: what the framework
+// reads from it, without its reader's overflow on exponents of many digits.
+double numberAtStart (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    const auto utf8 = (trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed).toStdString();
+    double value = 0.0;
+    if (std::from_chars (utf8.data(), utf8.data() + utf8.size(), value).ec == std::errc::result_out_of_range)
+    {
+        // Beyond what a double holds: far too small when its exponent is negative, else far too large.
+        const auto tooSmall = juce::String (utf8).containsIgnoreCase ("e-");
+        value = tooSmall ? 0.0 : (utf8[0] == '-' ? -1.0 : 1.0) * std::numeric_limits<double>::max();
+    }
+    return value;
+}
+}
+
+std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength <= 0)
+        return {};
+
+    // The framework's string ends at the first zero byte, and so does the text checked here.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, declaredLength);
+    const int length = (int) strnlen (text, available);
+
+    if (length > maximumStateTextBytes
+        || ! juce::CharPointer_UTF8::isValidString (text, length)
+        || ! numericReferencesAreWellFormed (text, length)
+        || ! onlyTheDeclarationIsAProcessingInstruction (text, length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+
+void keepParameterValuesInRange (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    for (auto child : state)
+    {
+        auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
+        if (parameter == nullptr || ! child.hasProperty (valueProperty))
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto value = numberAtStart (child.getProperty (valueProperty).toString());
+        const auto safe = std::isfinite (value) ? juce::jlimit ((double) range.start, (double) range.end, value)
+                                                : (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        // Stored as a number, so that the parameter tree never reads the text itself.
+        child.setProperty (valueProperty, safe, nullptr);
+    }
+}
