@@ -8,6 +8,7 @@
 #include "processor/HarmonySettings.h"
 #include "processor/LoadedTake.h"
 #include "processor/StemRenderer.h"
+#include "update/Atualizacao.h"
 
 #include <atomic>
 #include <memory>
@@ -143,6 +144,13 @@ private:
     // Refers to the standalone program's "Mute audio input" option that the start switched
     // off, so the stop can switch it on even while the framework is tearing its holder down.
     juce::Value mutedInputOption;
+
+public:
+    // The process's one update checker: the first processor makes it, the last one's
+    // release destroys it, after the recording has stopped and before the threads go.
+    juce::SharedResourcePointer<harmora::Atualizacao> updateChecker;
+
+private:
 
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
