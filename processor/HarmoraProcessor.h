@@ -9,6 +9,7 @@
 #include "processor/LoadedTake.h"
 #include "processor/RecordingFifo.h"
 #include "processor/StemRenderer.h"
+#include "update/Atualizacao.h"
 
 #include <atomic>
 #include <memory>
@@ -144,6 +145,13 @@ private:
     // Refers to the standalone program's "Mute audio input" option that the start switched
     // off, so the stop can switch it on even while the framework is tearing its holder down.
     juce::Value mutedInputOption;
+
+public:
+    // The process's one update checker: the first processor makes it, the last one's
+    // release destroys it, after the recording has stopped and before the threads go.
+    juce::SharedResourcePointer<harmora::Atualizacao> updateChecker;
+
+private:
 
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
