@@ -7,7 +7,9 @@
 #include "engine/HarmonyEngine.h"
 #include "processor/HarmonySettings.h"
 #include "processor/LoadedTake.h"
+#include "processor/RecordingFifo.h"
 #include "processor/StemRenderer.h"
+#include "update/Atualizacao.h"
 
 #include <atomic>
 #include <memory>
@@ -124,13 +126,13 @@ public:
 
 private:
     juce::TimeSliceThread recordingThread { "Harmora - gravacao" };
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordingWriter;
+    std::unique_ptr<RecordingFifo> recordingWriter;
     // Guards the hand-over of activeWriter; the audio thread only tries it.
     juce::CriticalSection recordingLock;
 
 public:
     // Non-null exactly while a recording runs.
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    std::atomic<RecordingFifo*> activeWriter { nullptr };
     // Input samples offered to the writer, also those its FIFO had no room for.
     std::atomic<juce::int64> recordedSamples { 0 };
     // Largest input magnitude since the editor last exchanged it with 0.
@@ -143,6 +145,13 @@ private:
     // Refers to the standalone program's "Mute audio input" option that the start switched
     // off, so the stop can switch it on even while the framework is tearing its holder down.
     juce::Value mutedInputOption;
+
+public:
+    // The process's one update checker: the first processor makes it, the last one's
+    // release destroys it, after the recording has stopped and before the threads go.
+    juce::SharedResourcePointer<harmora::Atualizacao> updateChecker;
+
+private:
 
     // The block callback's recording tap; true when this block was recorded.
     bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);

@@ -115,6 +115,7 @@ TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
     while (deep.getFullPathName().length() < 4000)
         deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
     ASSERT_TRUE (deep.createDirectory().wasOk());
+    pointUpdateServiceAt (deep.getFullPathName().toStdString());
     setenv ("HOME", deep.getFullPathName().toRawUTF8(), 1);
 
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
