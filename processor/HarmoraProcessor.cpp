@@ -533,8 +533,7 @@ bool HarmoraProcessor::startRecording (juce::String& error)
     recordingFile = file;
     recordedSamples = 0;
     inputPeak = 0.0f;
-    recordingWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recordingThread,
-                                                                                 recordingFifoSamples);
+    recordingWriter = std::make_unique<RecordingFifo> (writer.release(), recordingThread, recordingFifoSamples);
 
     // Published last, so the first block that sees the writer counts from zero.
     const juce::ScopedLock lock (recordingLock);

@@ -7,6 +7,7 @@
 #include "engine/HarmonyEngine.h"
 #include "processor/HarmonySettings.h"
 #include "processor/LoadedTake.h"
+#include "processor/RecordingFifo.h"
 #include "processor/StemRenderer.h"
 #include "update/Atualizacao.h"
 
@@ -125,13 +126,13 @@ public:
 
 private:
     juce::TimeSliceThread recordingThread { "Harmora - gravacao" };
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordingWriter;
+    std::unique_ptr<RecordingFifo> recordingWriter;
     // Guards the hand-over of activeWriter; the audio thread only tries it.
     juce::CriticalSection recordingLock;
 
 public:
     // Non-null exactly while a recording runs.
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    std::atomic<RecordingFifo*> activeWriter { nullptr };
     // Input samples offered to the writer, also those its FIFO had no room for.
     std::atomic<juce::int64> recordedSamples { 0 };
     // Largest input magnitude since the editor last exchanged it with 0.
