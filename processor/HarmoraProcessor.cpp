@@ -7,6 +7,7 @@
 #include "processor/Parameters.h"
 #include "processor/SavedState.h"
 #include "processor/TakeFileReader.h"
+#include "processor/UserFolders.h"
 
 #if JucePlugin_Build_Standalone
  // Only the holder's lookup is used; it finds nothing outside the standalone program.
@@ -48,7 +49,7 @@ juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
 
 juce::File harmoraDocumentsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Harmora");
+    return harmora::UserFolders::current().documents.getChildFile ("Harmora");
 }
 }
 

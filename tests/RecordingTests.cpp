@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/HarmoraProcessor.h"
+#include "processor/UserFolders.h"
 #include "tests/support/WrittenFiles.h"
 
 namespace
@@ -108,15 +109,18 @@ TEST_F (RecordingTest, RefusesWhenTheFolderCannotBeMade)
     EXPECT_TRUE (processor->previewing.load());
 }
 
+// Linux only: it leans on Linux's 4096-byte path limit, deep enough for folders that can be
+// made below it. On Windows the framework's file calls stop at 260 characters for folders
+// and files alike.
+#if JUCE_LINUX
 TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
 {
-    // A home so deep that the folder can be made but the file's path is over the system's limit.
+    // Documents so deep that the folder can be made but the file's path is over the system's limit.
     auto deep = home.folder;
     while (deep.getFullPathName().length() < 4000)
         deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
     ASSERT_TRUE (deep.createDirectory().wasOk());
-    pointUpdateServiceAt (deep.getFullPathName().toStdString());
-    setenv ("HOME", deep.getFullPathName().toRawUTF8(), 1);
+    const harmora::ScopedUserFolders deepFolders ({ deep.getChildFile ("Documents"), home.folder.getChildFile (".config") });
 
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     processor->prepareToPlay (48000.0, 512);
@@ -128,6 +132,7 @@ TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (processor->activeWriter.load(), nullptr);
 }
+#endif
 
 TEST_F (RecordingTest, RecordsOneOrTwoChannelsOfTheInputAtTheDevicesRate)
 {

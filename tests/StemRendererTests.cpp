@@ -4,7 +4,9 @@
 #include "tests/SungTone.h"
 #include "tests/support/WrittenFiles.h"
 
-#include <sys/resource.h>
+#if JUCE_LINUX
+ #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -276,6 +278,9 @@ TEST_F (StemRendererTest, AFileThatCannotBeWrittenEndsTheRenderAndKeepsTheStemsB
     EXPECT_TRUE (readWav (folder.getChildFile ("00 Voz Original.wav")).opened);
 }
 
+// Linux only: a full disk is made with a tiny tmpfs, and a failing allocation with the
+// address-space resource limit; Windows has neither.
+#if JUCE_LINUX
 TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer)
 {
     // A filesystem of two pages; the section's stem is larger, yet smaller than the file
@@ -385,3 +390,4 @@ TEST_F (StemRendererTest, ARenderWhoseBuffersCannotBeAllocatedEndsWithAnError)
     EXPECT_TRUE (renderer.writtenFiles.isEmpty());
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }
+#endif

@@ -4,10 +4,17 @@
 
 #include <functional>
 
+#if JUCE_LINUX
 // The framework installs a forgiving X error handler only in standalone programs. On a
 // bare virtual display (no window manager, so none of its atoms) its windows would
 // otherwise end the test program at the first refused property.
 void tolerateXErrors();
+#else
+// Only X ends a program at a refused request.
+inline void tolerateXErrors() {}
+#endif
+
+#if JUCE_LINUX
 
 // A second client of the display, standing in for the application that an external drag
 // talks to: it sees who owns the drag, asks for the dragged data, takes the pointer or
@@ -36,3 +43,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (XDragPeer)
 };
+#endif
