@@ -1,0 +1,158 @@
+#include "processor/InputRecorder.h"
+
+#include "processor/Parameters.h"
+
+#if JucePlugin_Build_Standalone
+ // Only the holder's lookup is used; it finds nothing outside the standalone program.
+ #include <juce_audio_utils/juce_audio_utils.h>
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#endif
+
+#include <algorithm>
+
+namespace
+{
+constexpr int recordingFifoSamples = 32768;
+constexpr int recordingBits = 24;
+constexpr int fileBufferBytes = 32768;
+constexpr double maximumRecordingSeconds = 60.0 * 15.0;
+
+const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
+
+// "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
+juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
+{
+    auto file = folder.getChildFile (name + ".wav");
+    for (int n = 2; file.exists(); ++n)
+        file = folder.getChildFile (name + " (" + juce::String (n) + ").wav");
+    return file;
+}
+}
+
+InputRecorder::InputRecorder (std::function<void()> startCallback) : whenStarting (std::move (startCallback)) {}
+
+InputRecorder::~InputRecorder()
+{
+    stop();
+}
+
+bool InputRecorder::start (const juce::File& folder, double sampleRate, int channels, juce::String& error)
+{
+    if (isRecording())
+        return true;
+
+    const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
+
+    if (folder.createDirectory().failed())
+    {
+        error = stringFromUtf8 ("Não foi possível criar a pasta ") + folder.getFullPathName();
+        return false;
+    }
+
+    // The stamp has one-second resolution: a recording started in the same second as an
+    // earlier one is named "... (2).wav" rather than appended to or replacing it.
+    const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, fileBufferBytes);
+    if (stream->failedToOpen())
+    {
+        error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, recordingBits, {}, 0));
+    if (writer == nullptr)
+    {
+        error = stringFromUtf8 ("Erro ao criar o arquivo da gravação.");
+        return false;
+    }
+    stream.release();    // the writer owns it now
+
+    whenStarting();
+    recordingThread.startThread();
+
+    restoreMuteInput = false;
+    if (auto* muteInput = getStandaloneMuteInput(); muteInput != nullptr && (bool) muteInput->getValue())
+    {
+        muteInput->setValue (false);
+        mutedInputOption.referTo (*muteInput);
+        restoreMuteInput = true;
+    }
+
+    recordingRate = sampleRate;
+    recordingChannels = channels;
+    recordingFile = file;
+    recordedSamples = 0;
+    inputPeak = 0.0f;
+    recordingWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recordingThread,
+                                                                                 recordingFifoSamples);
+
+    // Published last, so the first block that sees the writer counts from zero.
+    const juce::ScopedLock lock (recordingLock);
+    activeWriter = recordingWriter.get();
+    return true;
+}
+
+juce::File InputRecorder::stop()
+{
+    if (! isRecording())
+        return {};
+
+    {
+        const juce::ScopedLock lock (recordingLock);
+        activeWriter = nullptr;
+    }
+
+    // Writes what the FIFO still holds, completes the header and closes the file.
+    recordingWriter.reset();
+
+    if (restoreMuteInput)
+    {
+        mutedInputOption.setValue (true);
+        mutedInputOption.referTo (juce::Value());
+    }
+    restoreMuteInput = false;
+
+    return recordingFile;
+}
+
+bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    const juce::ScopedTryLock tryLock (recordingLock);
+    auto* writer = activeWriter.load();
+
+    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1
+        || ! ((double) recordedSamples.load() < recordingRate * maximumRecordingSeconds))
+        return false;
+
+    const int numSamples = buffer.getNumSamples();
+    const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
+
+    // A block the FIFO has no room for is lost from the file but still counted.
+    writer->write (inputs, numSamples);
+    recordedSamples += numSamples;
+
+    // Only the input channels: an output-only channel may still hold an earlier block.
+    float peak = 0.0f;
+    for (int c = 0; c < std::min (numInputs, buffer.getNumChannels()); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
+    if (peak > inputPeak.load())
+        inputPeak = peak;
+
+    return true;
+}
+
+bool InputRecorder::isRecording() const { return activeWriter.load() != nullptr; }
+
+juce::Value* getStandaloneMuteInput()
+{
+   #if JucePlugin_Build_Standalone
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            return &holder->getMuteInputValue();
+   #endif
+
+    return nullptr;
+}
