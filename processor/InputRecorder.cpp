@@ -16,6 +16,8 @@ constexpr int recordingFifoSamples = 32768;
 constexpr int recordingBits = 24;
 constexpr int fileBufferBytes = 32768;
 constexpr double maximumRecordingSeconds = 60.0 * 15.0;
+// How often the recording thread brings the header up to date with the samples written.
+constexpr double headerUpdateSeconds = 0.5;
 
 const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
 
@@ -88,6 +90,9 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     inputPeak = 0.0f;
     recordingWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recordingThread,
                                                                                  recordingFifoSamples);
+    // The header is otherwise written only at the stop: a process that dies before it
+    // would leave a file that declares no samples at all.
+    recordingWriter->setFlushInterval (juce::roundToInt (sampleRate * headerUpdateSeconds));
 
     // Published last, so the first block that sees the writer counts from zero.
     const juce::ScopedLock lock (recordingLock);

@@ -8,7 +8,8 @@
 #include <memory>
 
 // Records the processor's input into a 24-bit WAV file. The block callback offers each
-// block to the writer's FIFO and the recording thread drains it into the file. The
+// block to the writer's FIFO, the recording thread drains it into the file and keeps the
+// header current, so a process that dies mid-recording leaves a file that loads. The
 // message thread starts and stops a recording; the audio thread only tries the lock that
 // guards the hand-over of the writer.
 class InputRecorder

@@ -3,6 +3,11 @@
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/WrittenFiles.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 using WrapperType = juce::AudioProcessor::WrapperType;
@@ -368,4 +373,60 @@ TEST_F (RecordingTest, LoadingIsRefusedWhileARenderOrARecordingRuns)
     ASSERT_TRUE (processor->startRender (folder, error));
     EXPECT_FALSE (processor->loadAudioFile (take, error));
     EXPECT_EQ (error, "Aguarde terminar de gerar o harmora.");
+}
+
+TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAllButTheLastMoments)
+{
+    const int blocks = 188, blockLength = 512;    // two seconds at 48 kHz
+    int ready[2];
+    ASSERT_EQ (pipe (ready), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Records, tells the parent, and waits to be killed with the file still open.
+        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        processor->prepareToPlay (48000.0, blockLength);
+        juce::String error;
+        if (! processor->startRecording (error))
+            _exit (1);
+
+        // About ten times real time, so the FIFO always has room.
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto block = inputBlock (blockLength, b * blockLength);
+            process (*processor, block);
+            usleep (1000);
+        }
+        usleep (1000 * 1000);
+        if (write (ready[1], "r", 1) != 1)
+            _exit (1);
+        pause();
+        _exit (0);
+    }
+
+    close (ready[1]);
+    pollfd fd { ready[0], POLLIN, 0 };
+    char signal = 0;
+    const bool recorded = poll (&fd, 1, 30000) == 1 && read (ready[0], &signal, 1) == 1;
+    kill (child, SIGKILL);
+    waitpid (child, nullptr, 0);
+    close (ready[0]);
+    ASSERT_TRUE (recorded);
+
+    const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    juce::String error;
+    ASSERT_TRUE (processor->loadAudioFile (files[0], error)) << error;
+
+    // The header is at most half a second behind what was written.
+    const auto& take = processor->loadedAudio;
+    ASSERT_GE (take.getNumSamples(), blocks * blockLength - 24000);
+    ASSERT_LE (take.getNumSamples(), blocks * blockLength);
+    const auto expected = inputBlock (take.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            ASSERT_NEAR (take.getSample (c, i), expected.getSample (c, i), pcm24Step) << c << " " << i;
 }
