@@ -63,6 +63,9 @@ const juce::String HarmoraProcessor::getName() const { return "Harmora"; }
 
 void HarmoraProcessor::prepareToPlay (double sampleRate, int)
 {
+    // Samples at the new rate would play at the wrong speed in the recording's file.
+    recorder.deviceRateChanged (sampleRate);
+
     engine.prepare (sampleRate);
 
     latencySamples = engine.getLatencySamples();

@@ -35,7 +35,9 @@ InputRecorder::InputRecorder (std::function<void()> startCallback) : whenStartin
 
 InputRecorder::~InputRecorder()
 {
+    cancelPendingUpdate();
     stop();
+    finishWithdrawnRecording();
 }
 
 bool InputRecorder::start (const juce::File& folder, double sampleRate, int channels, juce::String& error)
@@ -71,6 +73,9 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
         return false;
     }
     stream.release();    // the writer owns it now
+
+    // A recording that a rate change ended on another thread is closed before the next.
+    finishWithdrawnRecording();
 
     whenStarting();
     recordingThread.startThread();
@@ -110,6 +115,12 @@ juce::File InputRecorder::stop()
         activeWriter = nullptr;
     }
 
+    finishWithdrawnRecording();
+    return recordingFile;
+}
+
+void InputRecorder::finishWithdrawnRecording()
+{
     // Writes what the FIFO still holds, completes the header and closes the file.
     recordingWriter.reset();
 
@@ -119,8 +130,29 @@ juce::File InputRecorder::stop()
         mutedInputOption.referTo (juce::Value());
     }
     restoreMuteInput = false;
+}
 
-    return recordingFile;
+void InputRecorder::deviceRateChanged (double sampleRate)
+{
+    if (! isRecording() || sampleRate == recordingRate)
+        return;
+
+    {
+        const juce::ScopedLock lock (recordingLock);
+        activeWriter = nullptr;
+    }
+
+    // The file and the input mute belong to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        finishWithdrawnRecording();
+    else
+        triggerAsyncUpdate();
+}
+
+void InputRecorder::handleAsyncUpdate()
+{
+    if (! isRecording())
+        finishWithdrawnRecording();
 }
 
 bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
@@ -12,13 +13,13 @@
 // header current, so a process that dies mid-recording leaves a file that loads. The
 // message thread starts and stops a recording; the audio thread only tries the lock that
 // guards the hand-over of the writer.
-class InputRecorder
+class InputRecorder : private juce::AsyncUpdater
 {
 public:
     // whenStarting runs on the message thread once the file is open, just before the
     // recording starts.
     explicit InputRecorder (std::function<void()> whenStarting);
-    ~InputRecorder();
+    ~InputRecorder() override;
 
     // Message thread. Records into a new file in folder named after the time; true also
     // while a recording already runs. A refusal fills error and changes nothing else.
@@ -32,6 +33,10 @@ public:
     // true when this block was recorded.
     bool feed (const juce::AudioBuffer<float>& buffer, int numInputs);
 
+    // The thread that prepares the device, never during a block. A recording at another
+    // rate than the device's new one ends here, its file complete at its own rate.
+    void deviceRateChanged (double sampleRate);
+
     bool isRecording() const;
 
     // Non-null exactly while a recording runs.
@@ -42,6 +47,11 @@ public:
     std::atomic<float> inputPeak { 0.0f };
 
 private:
+    void handleAsyncUpdate() override;
+    // Message thread. Closes the file of a recording whose writer was withdrawn and
+    // switches the standalone input mute back on.
+    void finishWithdrawnRecording();
+
     std::function<void()> whenStarting;
     juce::TimeSliceThread recordingThread { "Harmora - gravacao" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordingWriter;

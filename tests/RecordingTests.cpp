@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "processor/HarmoraProcessor.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/WrittenFiles.h"
 
 #include <poll.h>
+#include <thread>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -429,4 +431,57 @@ TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAll
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < take.getNumSamples(); ++i)
             ASSERT_NEAR (take.getSample (c, i), expected.getSample (c, i), pcm24Step) << c << " " << i;
+}
+
+TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOwnRate)
+{
+    struct Case
+    {
+        const char* what;
+        double newRate;
+        bool fromAnotherThread;
+        bool ends;
+    };
+
+    for (const auto& c : { Case { "same rate, other block size", 48000.0, false, false },
+                           Case { "new rate on the message thread", 44100.0, false, true },
+                           Case { "new rate on another thread", 96000.0, true, true } })
+    {
+        SCOPED_TRACE (c.what);
+        recordingsFolder().deleteRecursively();
+        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        processor->prepareToPlay (48000.0, 512);
+        juce::String error;
+        ASSERT_TRUE (processor->startRecording (error));
+        feed (*processor, 4, 512);
+
+        if (c.fromAnotherThread)
+            std::thread ([&] { processor->prepareToPlay (c.newRate, 256); }).join();
+        else
+            processor->prepareToPlay (c.newRate, 256);
+
+        // What the editor looks at on its next tick.
+        EXPECT_EQ (processor->activeWriter.load() == nullptr, c.ends);
+
+        auto later = inputBlock (256, 4 * 512);
+        process (*processor, later);
+        EXPECT_EQ (processor->recordedSamples.load(), c.ends ? 4 * 512 : 4 * 512 + 256);
+
+        if (! c.ends)
+        {
+            EXPECT_EQ (readWav (processor->stopRecording()).audio.getNumSamples(), 4 * 512 + 256);
+            continue;
+        }
+
+        EXPECT_EQ (processor->stopRecording(), juce::File());
+        const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
+        ASSERT_EQ (files.size(), 1);
+        // Off the message thread the file is closed by the next message.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return readWav (files[0]).audio.getNumSamples() == 4 * 512; }));
+        const auto wav = readWav (files[0]);
+        EXPECT_EQ (wav.sampleRate, 48000.0);
+        const auto expected = inputBlock (4 * 512);
+        for (int i = 0; i < 4 * 512; ++i)
+            ASSERT_NEAR (wav.audio.getSample (1, i), expected.getSample (1, i), pcm24Step) << i;
+    }
 }
