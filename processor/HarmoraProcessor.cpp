@@ -480,6 +480,11 @@ juce::File HarmoraProcessor::stopRecording()
     return recorder.stop();
 }
 
+juce::String HarmoraProcessor::recordingDiskProblem() const
+{
+    return recorder.diskProblem();
+}
+
 bool HarmoraProcessor::isPrepared() const { return ! dryDelayL.empty(); }
 bool HarmoraProcessor::isRendering() const { return renderer.isThreadRunning(); }
 bool HarmoraProcessor::isRecording() const { return recorder.isRecording(); }

@@ -81,6 +81,10 @@ public:
     // File when no recording was running.
     juce::File stopRecording();
 
+    // Message thread. After a stop: the text that tells the user that the disk took the
+    // recording only in part, or empty.
+    juce::String recordingDiskProblem() const;
+
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> detectedNote { -1 };
 

@@ -14,7 +14,6 @@ namespace
 {
 constexpr int recordingFifoSamples = 32768;
 constexpr int recordingBits = 24;
-constexpr int fileBufferBytes = 32768;
 constexpr double maximumRecordingSeconds = 60.0 * 15.0;
 // How often the recording thread brings the header up to date with the samples written.
 constexpr double headerUpdateSeconds = 0.5;
@@ -29,6 +28,39 @@ juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
         file = folder.getChildFile (name + " (" + juce::String (n) + ").wav");
     return file;
 }
+
+// The recording's file stream. It writes through an unbuffered file stream, so that the
+// WAV writer counts only samples whose bytes reached the file and its header stays true
+// to them when the disk fills up. A write that the disk takes only in part is cut off
+// again and noted.
+class RecordingFileStream final : public juce::OutputStream
+{
+public:
+    RecordingFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, std::atomic<bool>& failedFlag)
+        : file (std::move (fileStream)), failed (failedFlag)
+    {
+    }
+
+    void flush() override { file->flush(); }
+    bool setPosition (juce::int64 position) override { return file->setPosition (position); }
+    juce::int64 getPosition() override { return file->getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto start = file->getPosition();
+        if (file->write (data, numBytes))
+            return true;
+
+        failed = true;
+        if (file->setPosition (start))
+            file->truncate();
+        return false;
+    }
+
+private:
+    std::unique_ptr<juce::FileOutputStream> file;
+    std::atomic<bool>& failed;
+};
 }
 
 InputRecorder::InputRecorder (std::function<void()> startCallback) : whenStarting (std::move (startCallback)) {}
@@ -57,13 +89,14 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     // earlier one is named "... (2).wav" rather than appended to or replacing it.
     const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, fileBufferBytes);
-    if (stream->failedToOpen())
+    auto fileStream = std::make_unique<juce::FileOutputStream> (file, 0);
+    if (fileStream->failedToOpen())
     {
         error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
         return false;
     }
 
+    auto stream = std::make_unique<RecordingFileStream> (std::move (fileStream), writeFailed);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, recordingBits, {}, 0));
@@ -93,6 +126,7 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     recordingFile = file;
     recordedSamples = 0;
     inputPeak = 0.0f;
+    writeFailed = false;
     recordingWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recordingThread,
                                                                                  recordingFifoSamples);
     // The header is otherwise written only at the stop: a process that dies before it
@@ -182,6 +216,14 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
 }
 
 bool InputRecorder::isRecording() const { return activeWriter.load() != nullptr; }
+
+juce::String InputRecorder::diskProblem() const
+{
+    if (isRecording() || ! writeFailed.load())
+        return {};
+
+    return stringFromUtf8 ("Arquivo incompleto ou danificado: ") + recordingFile.getFileName();
+}
 
 juce::Value* getStandaloneMuteInput()
 {

@@ -39,6 +39,10 @@ public:
 
     bool isRecording() const;
 
+    // Message thread. What to tell the user when the disk took the last recording only in
+    // part (its file then holds what reached the disk); empty otherwise.
+    juce::String diskProblem() const;
+
     // Non-null exactly while a recording runs.
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
     // Input samples offered to the writer, also those its FIFO had no room for.
@@ -64,6 +68,8 @@ private:
     // Refers to the standalone program's "Mute audio input" option that the start switched
     // off, so the stop can switch it on even while the framework is tearing its holder down.
     juce::Value mutedInputOption;
+    // Raised by the file stream of the current recording when the disk refuses a write.
+    std::atomic<bool> writeFailed { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputRecorder)
 };

@@ -2,6 +2,7 @@
 
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WrittenFiles.h"
 
 #include <poll.h>
@@ -484,4 +485,46 @@ TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOw
         for (int i = 0; i < 4 * 512; ++i)
             ASSERT_NEAR (wav.audio.getSample (1, i), expected.getSample (1, i), pcm24Step) << i;
     }
+}
+
+TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
+{
+    // 64 KiB hold about a fifth of a second of 24-bit stereo at 48 kHz; one second is recorded.
+    const SmallDisk disk (recordingsFolder(), "64k");
+    if (! disk.mounted())
+        GTEST_SKIP() << SmallDisk::skipReason;
+
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error)) << error;
+    EXPECT_EQ (processor->recordingDiskProblem(), "");
+
+    const int blocks = 94;
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto block = inputBlock (512, b * 512);
+        process (*processor, block);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));    // the FIFO never overflows
+    }
+    const auto file = processor->stopRecording();
+
+    EXPECT_EQ (processor->recordingDiskProblem(),
+               juce::String::fromUTF8 (u8"Arquivo incompleto ou danificado: ") + file.getFileName());
+
+    ASSERT_TRUE (processor->loadAudioFile (file, error)) << error;
+    const auto& take = processor->loadedAudio;
+    EXPECT_GT (take.getNumSamples(), 4096);
+    EXPECT_LT (take.getNumSamples(), blocks * 512);
+    const auto expected = inputBlock (take.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            ASSERT_NEAR (take.getSample (c, i), expected.getSample (c, i), pcm24Step) << c << " " << i;
+
+    // The next recording that reaches the disk whole has nothing to report.
+    file.deleteFile();
+    ASSERT_TRUE (processor->startRecording (error)) << error;
+    feed (*processor, 2, 512);
+    processor->stopRecording();
+    EXPECT_EQ (processor->recordingDiskProblem(), "");
 }
