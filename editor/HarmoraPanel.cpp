@@ -10,7 +10,8 @@ HarmoraPanel::HarmoraPanel (HarmoraProcessor& p)
       waveform (p),
       humanizeKnob (p.parameters, "humanize", "HUMANIZAR", false),
       widthKnob (p.parameters, "width", "LARGURA", false),
-      mixKnob (p.parameters, "mix", "MIX", false)
+      mixKnob (p.parameters, "mix", "MIX", false),
+      updateNotice (*p.updateChecker)
 {
     keyBox.addItemList (makeKeyNames(), 1);
     scaleBox.addItemList ({ "Maior", "Menor" }, 1);
@@ -80,6 +81,9 @@ HarmoraPanel::HarmoraPanel (HarmoraProcessor& p)
 
     setStatus (hasTake() ? juce::String() : stringFromUtf8 ("Carregue ou grave um áudio para gerar o harmora"), false);
 
+    // Its own constructor has set its visibility from what the checker already knows.
+    addChildComponent (updateNotice);
+
     startTimer (33);
 }
 
@@ -138,6 +142,8 @@ void HarmoraPanel::resized()
     for (int i = 0; i < 3; ++i)
         knobs[i]->setBounds (knobStrip.getX() + (knobStrip.getWidth() - 330) / 2 + 120 * i, knobStrip.getY() + 6,
                              90, juce::jmax (0, juce::jmax (0, knobStrip.getHeight() - 6) - 14));
+
+    updateNotice.setBounds (28, h - 28, 230, 22);
 
     const int cards = voiceCards.size();
     const int cardWidth = (contentWidth - 14 * (cards - 1)) / cards;

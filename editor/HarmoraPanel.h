@@ -7,6 +7,7 @@
 #include "editor/StemDragBox.h"
 #include "editor/VoiceCard.h"
 #include "editor/WaveformView.h"
+#include "update/AvisoVersao.h"
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,7 @@ private:
     Knob humanizeKnob, widthKnob, mixKnob;
     juce::String noteText { "--" };
     juce::Rectangle<int> noteBox;
+    AvisoVersao updateNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmoraPanel)
 };

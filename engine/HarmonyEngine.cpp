@@ -1,6 +1,6 @@
 #include "engine/HarmonyEngine.h"
 
-#include "engine/FiniteSamples.h"
+#include "engine/UsableSamples.h"
 #include "engine/Yin.h"
 
 #include <algorithm>
@@ -199,8 +199,8 @@ int HarmonyEngine::harmonyNote (const HarmonySettings& settings) const
 void HarmonyEngine::process (const float* mono, int numSamples, const HarmonySettings& settings,
                              float* const* outL, float* const* outR)
 {
-    std::transform (mono, mono + numSamples, finiteInput.begin(), finiteOrSilence);
-    const float* input = finiteInput.data();
+    std::transform (mono, mono + numSamples, usableInput.begin(), usableOrSilence);
+    const float* input = usableInput.data();
 
     if (detectPitch (input, numSamples))
         trackNote (pitchHz);

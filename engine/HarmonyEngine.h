@@ -88,7 +88,7 @@ private:
     int hopCount = 0;
     float decimSum = 0.0f;
     float pitchHz = 0.0f;
-    std::array<float, HarmonyVoice::maxChunkSamples> finiteInput {};  // the chunk, bad samples silenced
+    std::array<float, HarmonyVoice::maxChunkSamples> usableInput {};  // the chunk, unusable samples silenced
     std::array<HarmonyVoice, numVoices> voices;
     int trackedNote = -1;
     int heldNote = -1;

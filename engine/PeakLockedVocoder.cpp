@@ -9,12 +9,22 @@ constexpr double twoPi = 6.283185307179586;
 
 double wrapPhase (double phase) { return phase - twoPi * std::floor (phase / twoPi + 0.5); }
 
-// Peaks quieter than this relative to the frame's loudest bin are not partials.
-constexpr float peakFloor = 1.0e-5f;
-// The envelope's log spectrum is floored this far below the loudest bin (-80 dB).
-constexpr float envelopeFloor = 1.0e-4f;
-// Formant correction never boosts a bin by more than this (natural log, +24 dB).
-constexpr float maxLogBoost = 2.76f;
+// Peaks quieter than this relative to the frame's loudest bin are not partials (-120 dB).
+constexpr float peakFloor = 1.0e-6f;
+// The envelope's log spectrum is floored this far below the loudest bin (-120 dB).
+constexpr float envelopeFloor = 1.0e-6f;
+// Formant correction never boosts a bin by more than this (natural log, +80 dB). An
+// octave down the upper formants are rebuilt from partials at twice their frequency,
+// which a vowel holds tens of dB lower; the envelope follows the partials' tops, so it
+// asks for no more than the spectrum itself shows.
+constexpr float maxLogBoost = 9.21f;
+
+// A partial is followed to the previous frame's nearest peak when that lies within this
+// many bins plus a share of the bin number (a glide of about 6 % per hop), and was no
+// more than this many times quieter; otherwise it starts afresh.
+constexpr int maxGlideBins = 2;
+constexpr int glideDivisor = 16;
+constexpr float onsetRise = 8.0f;
 
 // Hann window main lobe at an offset of d bins, relative to its centre.
 float hannLobe (float d)
@@ -33,25 +43,21 @@ PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
       hop (hopSamples),
       fft (fftSize),
       envelope (fftSize / 2 + 1),
-      expectedAdvance (static_cast<size_t> (bins)),
       magnitude (static_cast<size_t> (bins)),
       logMagnitude (static_cast<size_t> (bins)),
-      previousRe (static_cast<size_t> (bins)),
-      previousIm (static_cast<size_t> (bins)),
       outputRe (static_cast<size_t> (bins)),
       outputIm (static_cast<size_t> (bins)),
       peaks (static_cast<size_t> (bins)),
+      earlierPeaks (static_cast<size_t> (bins)),
+      earlierMagnitudes (static_cast<size_t> (bins)),
       peakBins (static_cast<size_t> (bins)),
       peakLevels (static_cast<size_t> (bins))
 {
-    for (int k = 0; k < bins; ++k)
-        expectedAdvance[static_cast<size_t> (k)] = wrapPhase (twoPi * k * hop / size);
 }
 
 void PeakLockedVocoder::reset()
 {
-    std::fill (previousRe.begin(), previousRe.end(), 0.0f);
-    std::fill (previousIm.begin(), previousIm.end(), 0.0f);
+    earlierCount = 0;
     std::fill (outputRe.begin(), outputRe.end(), 0.0f);
     std::fill (outputIm.begin(), outputIm.end(), 0.0f);
 }
@@ -66,11 +72,14 @@ void PeakLockedVocoder::process (const float* frame, float* result, const ShiftS
 
     const bool withEnvelope = settings.needsEnvelope();
     analyse();
-    findPeaks (withEnvelope);
+    findPeaks();
+    followPeaks();
     if (withEnvelope)
+    {
+        measureLevels();
         envelope.analyse (logMagnitude.data(), peakBins.data(), peakLevels.data(), peakCount);
+    }
     placePeaks (settings.map);
-    keepSpectrum();
     synthesise (settings, withEnvelope);
 
     fftwf_complex* spectrum = fft.spectrum();
@@ -91,18 +100,11 @@ void PeakLockedVocoder::analyse()
         magnitude[static_cast<size_t> (k)] = std::sqrt (spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
 }
 
-void PeakLockedVocoder::findPeaks (bool withLevels)
+void PeakLockedVocoder::findPeaks()
 {
     const float* m = magnitude.data();
     const float loudest = *std::max_element (magnitude.begin(), magnitude.end());
     const float threshold = std::max (loudest * peakFloor, 1.0e-9f);
-
-    if (withLevels)
-    {
-        const float floor = std::max (loudest * envelopeFloor, 1.0e-9f);
-        for (int k = 0; k < bins; ++k)
-            logMagnitude[static_cast<size_t> (k)] = std::log (std::max (m[k], floor));
-    }
 
     const fftwf_complex* spectrum = fft.spectrum();
     peakCount = 0;
@@ -112,58 +114,90 @@ void PeakLockedVocoder::findPeaks (bool withLevels)
         if (v <= threshold || v <= m[k - 1] || v < m[k + 1] || v <= m[k - 2] || v < m[k + 2])
             continue;
 
-        // Two separate angles, not the angle of the product: after silence both previous
-        // phases are zero, so the output phase still starts equal to the input phase.
-        const double advance = std::atan2 (spectrum[k][1], spectrum[k][0])
-                               - std::atan2 (previousIm[static_cast<size_t> (k)], previousRe[static_cast<size_t> (k)]);
-        const double deviation = wrapPhase (advance - expectedAdvance[static_cast<size_t> (k)]);
-        const double inputBin = k + deviation * size / (twoPi * hop);
-
+        // Where the partial lies between bins, from the log magnitudes around it; the
+        // phase history refines this for partials that were there before.
+        const double below = std::log (m[k - 1]), at = std::log (v), above = std::log (m[k + 1]);
+        const double curvature = below - 2.0 * at + above;
         auto& peak = peaks[static_cast<size_t> (peakCount)];
         peak.bin = k;
-        peak.inputBin = inputBin;
+        peak.inputPhase = std::atan2 (spectrum[k][1], spectrum[k][0]);
+        peak.inputBin = k + (curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0);
         peakBins[static_cast<size_t> (peakCount)] = k;
-        if (withLevels)
-            peakLevels[static_cast<size_t> (peakCount)] = logMagnitude[static_cast<size_t> (k)]
-                                                          - std::log (hannLobe (static_cast<float> (inputBin - k)));
         ++peakCount;
+    }
+}
+
+void PeakLockedVocoder::followPeaks()
+{
+    int nearest = 0;
+    for (int p = 0; p < peakCount; ++p)
+    {
+        auto& peak = peaks[static_cast<size_t> (p)];
+        while (nearest + 1 < earlierCount
+               && std::abs (earlierPeaks[static_cast<size_t> (nearest) + 1].bin - peak.bin)
+                      <= std::abs (earlierPeaks[static_cast<size_t> (nearest)].bin - peak.bin))
+            ++nearest;
+
+        peak.earlier = -1;
+        if (nearest >= earlierCount)
+            continue;
+        const auto& earlier = earlierPeaks[static_cast<size_t> (nearest)];
+        if (std::abs (earlier.bin - peak.bin) > maxGlideBins + peak.bin / glideDivisor
+            || earlierMagnitudes[static_cast<size_t> (nearest)] * onsetRise < magnitude[static_cast<size_t> (peak.bin)])
+            continue;
+
+        // A followed partial's frequency is its phase advance over the hop, unwrapped next
+        // to the average of its two positions.
+        peak.earlier = nearest;
+        const double advance = (peak.inputPhase - earlier.inputPhase) / twoPi;
+        const double turns = 0.5 * (peak.bin + earlier.bin) * hop / size;
+        peak.inputBin = (advance + std::round (turns - advance)) * size / hop;
+    }
+}
+
+void PeakLockedVocoder::measureLevels()
+{
+    const float loudest = *std::max_element (magnitude.begin(), magnitude.end());
+    const float floor = std::max (loudest * envelopeFloor, 1.0e-9f);
+    for (int k = 0; k < bins; ++k)
+        logMagnitude[static_cast<size_t> (k)] = std::log (std::max (magnitude[static_cast<size_t> (k)], floor));
+
+    // A partial between two bins reads low by the window's main-lobe shape there.
+    for (int p = 0; p < peakCount; ++p)
+    {
+        const auto& peak = peaks[static_cast<size_t> (p)];
+        peakLevels[static_cast<size_t> (p)] = logMagnitude[static_cast<size_t> (peak.bin)]
+                                              - std::log (hannLobe (static_cast<float> (peak.inputBin - peak.bin)));
     }
 }
 
 void PeakLockedVocoder::placePeaks (const FrequencyMap& map)
 {
-    const fftwf_complex* spectrum = fft.spectrum();
     const double nyquist = bins - 1;
     int kept = 0;
     for (int p = 0; p < peakCount; ++p)
     {
-        auto& peak = peaks[static_cast<size_t> (p)];
+        auto peak = peaks[static_cast<size_t> (p)];
         peak.outputBin = map.forward (peak.inputBin);
         if (peak.outputBin >= nyquist || peak.outputBin < 0.0)
             continue;
 
-        // The previous output phase where the peak bin lands, advanced by the new frequency.
-        const auto landing = static_cast<size_t> (std::clamp (peak.bin + std::lround (peak.outputBin - peak.inputBin), 0L, long (bins) - 1));
-        const double phase = std::atan2 (outputIm[landing], outputRe[landing])
-                             + wrapPhase (twoPi * hop / size * peak.outputBin);
-        const auto re = spectrum[peak.bin][0], im = spectrum[peak.bin][1];
-        const float m = magnitude[static_cast<size_t> (peak.bin)];
-        const float c = static_cast<float> (std::cos (phase)), s = static_cast<float> (std::sin (phase));
-        peak.rotationRe = (c * re + s * im) / m;
-        peak.rotationIm = (s * re - c * im) / m;
+        peak.outputPhase = peak.earlier >= 0 ? wrapPhase (earlierPeaks[static_cast<size_t> (peak.earlier)].outputPhase
+                                                          + twoPi * hop / size * peak.outputBin)
+                                             : peak.inputPhase;
+        const double turn = peak.outputPhase - peak.inputPhase;
+        peak.rotationRe = static_cast<float> (std::cos (turn));
+        peak.rotationIm = static_cast<float> (std::sin (turn));
         peaks[static_cast<size_t> (kept++)] = peak;
     }
     peakCount = kept;
-}
 
-void PeakLockedVocoder::keepSpectrum()
-{
-    const fftwf_complex* spectrum = fft.spectrum();
-    for (int k = 0; k < bins; ++k)
+    for (int p = 0; p < peakCount; ++p)
     {
-        previousRe[static_cast<size_t> (k)] = spectrum[k][0];
-        previousIm[static_cast<size_t> (k)] = spectrum[k][1];
+        earlierPeaks[static_cast<size_t> (p)] = peaks[static_cast<size_t> (p)];
+        earlierMagnitudes[static_cast<size_t> (p)] = magnitude[static_cast<size_t> (peaks[static_cast<size_t> (p)].bin)];
     }
+    earlierCount = peakCount;
 }
 
 void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnvelope)

@@ -21,9 +21,11 @@ struct ShiftSettings
 
 // Frequency-domain pitch shift of one channel, one analysis frame at a time.
 // Each spectral peak is moved, with the bins around it, to its mapped frequency
-// (fractional bins, magnitudes interpolated); its phase advances by the mapped
-// frequency over the hop and the bins around it keep their phase relation to the peak
-// (identity phase locking), so partials stay coherent. At ratio 1 this reproduces the
+// (fractional bins, magnitudes interpolated). A peak is followed to the nearest peak of
+// the previous frame, so a partial that glides keeps its own phase history: its phase
+// advances by the mapped frequency over the hop and the bins around it keep their phase
+// relation to the peak (identity phase locking), so partials stay coherent. A partial
+// that has just begun keeps the input's phase, and with it its place in time. At ratio 1 this reproduces the
 // input exactly. Frames are zero-phase: the window centre is time zero.
 class PeakLockedVocoder
 {
@@ -40,29 +42,33 @@ private:
     struct Peak
     {
         int bin;
-        double inputBin;   // the partial's frequency in bins, from the phase advance
-        double outputBin;  // where the map puts it
-        float rotationRe;  // turns the input phase at the peak into the output phase
+        double inputPhase;  // at the frame's centre
+        double inputBin;    // the partial's frequency in bins
+        double outputBin;   // where the map puts it
+        double outputPhase;
+        int earlier;        // the same partial among the previous frame's peaks, or -1
+        float rotationRe;   // turns the input phase at the peak into the output phase
         float rotationIm;
     };
 
     void analyse();
-    void findPeaks (bool withLevels);
+    void findPeaks();
+    void followPeaks();
+    void measureLevels();
     void placePeaks (const FrequencyMap& map);
     void synthesise (const ShiftSettings& settings, bool withEnvelope);
-    void keepSpectrum();
 
     int size;
     int bins;
     int hop;
     RealFft fft;
     SpectralEnvelope envelope;
-    std::vector<double> expectedAdvance;  // phase a bin-centred partial gains per hop
     std::vector<float> magnitude, logMagnitude;
-    std::vector<float> previousRe, previousIm;
-    std::vector<float> outputRe, outputIm;  // also the previous output during placePeaks
-    std::vector<Peak> peaks;
+    std::vector<float> outputRe, outputIm;
+    std::vector<Peak> peaks, earlierPeaks;  // this frame's and the previous frame's
+    std::vector<float> earlierMagnitudes;
     std::vector<int> peakBins;
     std::vector<float> peakLevels;
+    int earlierCount = 0;
     int peakCount = 0;
 };

@@ -90,14 +90,19 @@ void SpectralEnvelope::joinProminentPeaks (const int* peakBins, const float* pea
 
     float* joined = transform.input();
     std::fill (joined, joined + keptBins[0], keptLevels[0]);
+    // A cubic through the peaks (Catmull-Rom) rather than straight lines: a formant that
+    // lies between two harmonics peaks between them instead of at the louder one.
     for (int p = 0; p + 1 < kept; ++p)
     {
+        const auto at = [&] (int i) { return keptLevels[static_cast<size_t> (std::clamp (i, 0, kept - 1))]; };
+        const float p0 = at (p - 1), p1 = at (p), p2 = at (p + 1), p3 = at (p + 2);
         const int from = keptBins[static_cast<size_t> (p)];
         const int to = keptBins[static_cast<size_t> (p) + 1];
-        const float start = keptLevels[static_cast<size_t> (p)];
-        const float step = (keptLevels[static_cast<size_t> (p) + 1] - start) / static_cast<float> (to - from);
         for (int k = from; k < to; ++k)
-            joined[k] = start + step * static_cast<float> (k - from);
+        {
+            const float t = static_cast<float> (k - from) / static_cast<float> (to - from);
+            joined[k] = p1 + 0.5f * t * ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) + t * (3.0f * (p1 - p2) + p3 - p0)));
+        }
     }
     std::fill (joined + keptBins[static_cast<size_t> (kept) - 1], joined + lastBin + 1, keptLevels[static_cast<size_t> (kept) - 1]);
 }

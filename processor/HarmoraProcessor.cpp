@@ -3,7 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "editor/HarmoraEditor.h"
-#include "engine/FiniteSamples.h"
+#include "engine/UsableSamples.h"
 #include "processor/Parameters.h"
 #include "processor/SavedState.h"
 #include "processor/TakeFileReader.h"
@@ -241,8 +241,8 @@ void HarmoraProcessor::passDelayedInput (juce::AudioBuffer<float>& buffer, int n
 
 void HarmoraProcessor::delayDry (float& left, float& right)
 {
-    dryDelayL[(size_t) dryDelayPos] = finiteOrSilence (left);
-    dryDelayR[(size_t) dryDelayPos] = finiteOrSilence (right);
+    dryDelayL[(size_t) dryDelayPos] = usableOrSilence (left);
+    dryDelayR[(size_t) dryDelayPos] = usableOrSilence (right);
     dryDelayPos = (dryDelayPos + 1) % (int) dryDelayL.size();
     left = dryDelayL[(size_t) dryDelayPos];
     right = dryDelayR[(size_t) dryDelayPos];

@@ -9,6 +9,7 @@
 #include "processor/InputRecorder.h"
 #include "processor/LoadedTake.h"
 #include "processor/StemRenderer.h"
+#include "update/Atualizacao.h"
 
 #include <atomic>
 #include <memory>
@@ -132,9 +133,13 @@ private:
 
 public:
     // The recording's state as the editor reads it; InputRecorder tells their rules.
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*>& activeWriter { recorder.activeWriter };
+    std::atomic<RecordingFifo*>& activeWriter { recorder.activeWriter };
     std::atomic<juce::int64>& recordedSamples { recorder.recordedSamples };
     std::atomic<float>& inputPeak { recorder.inputPeak };
+
+    // The process's one update checker: the first processor makes it, the last one's
+    // release destroys it, after the recording has stopped and before the threads go.
+    juce::SharedResourcePointer<harmora::Atualizacao> updateChecker;
 
 private:
     // Runs the live input through the dry line alone and writes it, delayed, to the output.

@@ -127,11 +127,10 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     recordedSamples = 0;
     inputPeak = 0.0f;
     writeFailed = false;
-    recordingWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recordingThread,
-                                                                                 recordingFifoSamples);
     // The header is otherwise written only at the stop: a process that dies before it
     // would leave a file that declares no samples at all.
-    recordingWriter->setFlushInterval (juce::roundToInt (sampleRate * headerUpdateSeconds));
+    recordingWriter = std::make_unique<RecordingFifo> (writer.release(), recordingThread, recordingFifoSamples,
+                                                       juce::roundToInt (sampleRate * headerUpdateSeconds));
 
     // Published last, so the first block that sees the writer counts from zero.
     const juce::ScopedLock lock (recordingLock);

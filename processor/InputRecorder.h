@@ -4,6 +4,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "processor/RecordingFifo.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -44,7 +46,7 @@ public:
     juce::String diskProblem() const;
 
     // Non-null exactly while a recording runs.
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    std::atomic<RecordingFifo*> activeWriter { nullptr };
     // Input samples offered to the writer, also those its FIFO had no room for.
     std::atomic<juce::int64> recordedSamples { 0 };
     // Largest input magnitude since the editor last exchanged it with 0.
@@ -58,7 +60,7 @@ private:
 
     std::function<void()> whenStarting;
     juce::TimeSliceThread recordingThread { "Harmora - gravacao" };
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordingWriter;
+    std::unique_ptr<RecordingFifo> recordingWriter;
     // Guards the hand-over of activeWriter; the audio thread only tries it.
     juce::CriticalSection recordingLock;
     double recordingRate = 0.0;

@@ -166,7 +166,7 @@ void StemRenderer::render()
 
     original.copyFrom (0, 0, source, 0, 0, length);
     original.copyFrom (1, 0, source, channels > 1 ? 1 : 0, 0, length);
-    silenceNonFiniteSamples (original);
+    silenceUnusableSamples (original);
 
     if (! writeWav (outputFolder.getChildFile (originalStemName), original))
         return;

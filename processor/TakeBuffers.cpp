@@ -1,16 +1,16 @@
 #include "processor/TakeBuffers.h"
 
-#include "engine/FiniteSamples.h"
+#include "engine/UsableSamples.h"
 
 #include <algorithm>
 #include <cmath>
 
-void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+void silenceUnusableSamples (juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         float* samples = buffer.getWritePointer (c);
-        std::transform (samples, samples + buffer.getNumSamples(), samples, finiteOrSilence);
+        std::transform (samples, samples + buffer.getNumSamples(), samples, usableOrSilence);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// NaN and infinite samples (a damaged or blown-up float file) become silence, so they
-// reach neither the sound nor the dead-channel rule, which they would fool.
-void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer);
+// Samples that are no audio (NaN, infinite or absurdly loud, from a damaged or blown-up
+// float file) become silence, so they reach neither the sound nor the dead-channel rule.
+void silenceUnusableSamples (juce::AudioBuffer<float>& buffer);
 
 // A stereo take whose one channel peaks below 2 % of the other's gets the live
 // channel on both sides, so a file with a dead side does not play lopsided.

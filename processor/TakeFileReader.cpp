@@ -148,7 +148,7 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
             return damaged();
     }
 
-    silenceNonFiniteSamples (audio);
+    silenceUnusableSamples (audio);
     fixDeadStereoChannel (audio);
 
     take.audio = std::move (audio);

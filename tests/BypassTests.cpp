@@ -12,16 +12,6 @@ namespace
 constexpr double rate = 48000.0;
 using WrapperType = juce::AudioProcessor::WrapperType;
 
-juce::AudioBuffer<float> noise (int channels, int length, int seed)
-{
-    juce::AudioBuffer<float> buffer (channels, length);
-    juce::Random random (seed);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-    return buffer;
-}
-
 juce::AudioBuffer<float> silence (int length)
 {
     juce::AudioBuffer<float> buffer (2, length);
@@ -102,7 +92,7 @@ TEST (Bypass, OutputsTheInputDelayedByTheLatency)
         const int latency = processor->getLatencySamples();
         ASSERT_GT (latency, 0);
 
-        const auto input = noise (2, latency + 3000, 21);
+        const auto input = noiseBuffer (2, latency + 3000, 21);
         const auto out = runInBlocks (*processor, input, { 512, 100 }, true);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < out.getNumSamples(); ++i)
@@ -125,7 +115,7 @@ TEST (Interruption, TheDryLineStaysCurrent)
         auto processor = makeProcessor (interruption.type, 0.0f);
         const int latency = processor->getLatencySamples();
         const int from = 24000, to = from + latency + 4000;
-        const auto input = noise (2, to + 2 * latency, 22);
+        const auto input = noiseBuffer (2, to + 2 * latency, 22);
 
         const auto out = runInterrupted (*processor, interruption, input, from, to);
         for (int c = 0; c < 2; ++c)

@@ -13,16 +13,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-juce::AudioBuffer<float> noise (int channels, int length, int seed)
-{
-    juce::AudioBuffer<float> buffer (channels, length);
-    juce::Random random (seed);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-    return buffer;
-}
-
 // out[i] == in[i - delay] for every sample of the channel (zero before the delay).
 void expectDelayedCopy (const juce::AudioBuffer<float>& out, int outChannel, const juce::AudioBuffer<float>& in,
                         int inChannel, int delay)
@@ -76,7 +66,7 @@ TEST (LiveProcessing, AnImpulseLeavesTheDryPathExactlyAtTheLatency)
 
 TEST (LiveProcessing, EveryBlockSizeKeepsTheDryLineExact)
 {
-    const auto input = noise (2, 9000, 3);
+    const auto input = noiseBuffer (2, 9000, 3);
     for (const int blockSize : { 1, 36, 64, 100, 4096 })
     {
         SCOPED_TRACE (blockSize);
@@ -94,7 +84,7 @@ TEST (LiveProcessing, ABlockBeforePrepareIsSilent)
         SCOPED_TRACE (bypassed ? "bypassed" : "processed");
         HarmoraProcessor processor;
         switchAllVoicesOn (processor);
-        const auto out = runInBlocks (processor, noise (2, 3000, 7), { 1000, 1, 512 }, bypassed);
+        const auto out = runInBlocks (processor, noiseBuffer (2, 3000, 7), { 1000, 1, 512 }, bypassed);
         EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
         EXPECT_EQ (out.getMagnitude (1, 0, out.getNumSamples()), 0.0f);
     }
@@ -103,7 +93,7 @@ TEST (LiveProcessing, ABlockBeforePrepareIsSilent)
 // Hosts change the rate between runs and send blocks larger than they announced.
 TEST (LiveProcessing, EveryRateAndBlocksAboveThePreparedSizeKeepTheDryLineExact)
 {
-    const auto input = noise (2, 100000, 11);
+    const auto input = noiseBuffer (2, 100000, 11);
     const struct { double rate; int preparedBlock; std::initializer_list<int> blocks; } cases[] = {
         { 8000.0, 16, { 100, 2049 } },
         { 22050.0, 64, { 2048, 1 } },
@@ -182,7 +172,7 @@ TEST (LiveProcessing, MonoInputFeedsBothSidesOfTheDryPath)
     ASSERT_EQ (prepared.processor.getTotalNumInputChannels(), 1);
 
     // Channel 1 of the buffer holds only what the host left there; it must not be heard.
-    auto input = noise (2, 6000, 5);
+    auto input = noiseBuffer (2, 6000, 5);
     const auto out = runInBlocks (prepared.processor, input, { 512 });
     expectDelayedCopy (out, 0, input, 0, prepared.latency);
     expectDelayedCopy (out, 1, input, 0, prepared.latency);
@@ -295,7 +285,7 @@ TEST (PreviewProcessing, LoopsTheSectionFromEndBackToStart)
         previewSelection (processor, c.a, c.b);
 
         const int length = 3 * (c.end - c.start) + prepared.latency;
-        const auto out = runInBlocks (processor, noise (2, length, 9), { 100 });
+        const auto out = runInBlocks (processor, noiseBuffer (2, length, 9), { 100 });
         const int section = c.end - c.start;
         for (int k = 0; k < length - prepared.latency; ++k)
         {
@@ -352,7 +342,7 @@ TEST (PreviewProcessing, ABusyPlaybackLockFallsBackToTheLiveInput)
         changed.wait (guard, [&] { return held; });
     }
 
-    const auto live = noise (2, prepared.latency + 500, 11);
+    const auto live = noiseBuffer (2, prepared.latency + 500, 11);
     const auto out = runInBlocks (processor, live, { 128 });
 
     {

@@ -437,6 +437,10 @@ TEST_F (PanelTest, APanelOpenedDuringARenderShowsNoProgressAndGetsTheProcessorsR
 
     click ("GERAR HARMORA");
     expectStatus (utf8 (u8"Já está gerando."), errorColour);
+    click ("GRAVAR");
+    expectStatus (utf8 (u8"Aguarde terminar de gerar o harmora."), errorColour);
+    EXPECT_EQ (processor->activeWriter.load(), nullptr);
+    panel->setStatus ("", false);
     panel->filesDropped ({ writeTake ("other.wav", 0.5).getFullPathName() }, 0, 0);
     expectStatus (utf8 (u8"Aguarde terminar de gerar o harmora."), errorColour);
     EXPECT_EQ (processor->loadedFilePath, take);

@@ -452,4 +452,32 @@ TEST_P (PitchShifterHarmonicity, NothingComesUpBetweenTheShiftedHarmonics)
 
 INSTANTIATE_TEST_SUITE_P (RatiosFromOctaveDownToBeyondOctaveUp, PitchShifterHarmonicity,
                           testing::Values (0.5, 0.8, 1.26, 1.5, 1.8, 1.9, 2.0, 2.1));
+
+//==============================================================================
+// An octave down with the formants kept, the output's upper formants come from partials
+// at twice their frequency, tens of dB below: the correction must lift them all the way,
+// and place a formant that lies between two harmonics between them.
+class PitchShifterOctaveDownFormant : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterOctaveDownFormant, ThirdFormantStaysWhereTheVowelHasIt)
+{
+    const double f0 = GetParam();
+    const Voice voice (48000.0);
+    VowelTone vowel;
+    vowel.fundamentalHz = f0;
+    const auto input = vowel.render (voice.rate, 1.6);
+    const auto output = shift (input.samples, voice, constantRatio (0.5));
+    vowel.fundamentalHz = f0 * 0.5;
+    const auto reference = vowel.render (voice.rate, 1.6);
+
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto cycles = harmonic::followFundamental (output, harmonic::shiftedCycles (input.cycles, 0.5, latency), voice.rate, f0 * 0.5);
+    const auto from = steadyStart (voice), to = output.size();
+    const auto found = harmonic::formantPeak (output, cycles, from, to, f0 * 0.5, 2100.0, 2800.0, 1500.0);
+    const auto expected = harmonic::formantPeak (reference.samples, reference.cycles, from, to, f0 * 0.5, 2100.0, 2800.0, 1500.0);
+    EXPECT_NEAR (found.frequency / expected.frequency, 1.0, 0.04) << "found " << found.frequency << " Hz, expected " << expected.frequency << " Hz";
+    EXPECT_GT (found.prominence, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HighAndLowVoices, PitchShifterOctaveDownFormant, testing::Values (196.0, 110.0));
 }

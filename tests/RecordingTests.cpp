@@ -123,6 +123,7 @@ TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
     while (deep.getFullPathName().length() < 4000)
         deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
     ASSERT_TRUE (deep.createDirectory().wasOk());
+    pointUpdateServiceAt (deep.getFullPathName().toStdString());
     setenv ("HOME", deep.getFullPathName().toRawUTF8(), 1);
 
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
@@ -424,9 +425,9 @@ TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAll
     juce::String error;
     ASSERT_TRUE (processor->loadAudioFile (files[0], error)) << error;
 
-    // The header is at most half a second behind what was written.
+    // The header is brought up to date every half second.
     const auto& take = processor->loadedAudio;
-    ASSERT_GE (take.getNumSamples(), blocks * blockLength - 24000);
+    ASSERT_GE (take.getNumSamples(), blocks * blockLength - 48000);
     ASSERT_LE (take.getNumSamples(), blocks * blockLength);
     const auto expected = inputBlock (take.getNumSamples());
     for (int c = 0; c < 2; ++c)

@@ -72,14 +72,11 @@ RealTimeViolations violationsWhileProcessing (HarmoraProcessor& processor, int b
     return counted;
 }
 
-void expectRealTimeSafe (HarmoraProcessor& processor, bool checkLocks = true)
+void expectRealTimeSafe (HarmoraProcessor& processor)
 {
     const auto counted = violationsWhileProcessing (processor, 3000);
     EXPECT_EQ (counted.allocations, 0);
-    if (checkLocks)
-    {
-        EXPECT_EQ (counted.blockingLocks, 0);
-    }
+    EXPECT_EQ (counted.blockingLocks, 0);
 }
 
 void prepareWithEverythingOn (HarmoraProcessor& processor)
@@ -203,7 +200,7 @@ TEST (RealTimeSafety, RecordingNeitherAllocatesNorLocks)
 
         juce::String error;
         ASSERT_TRUE (processor.startRecording (error)) << error;
-        expectRealTimeSafe (processor, false);
+        expectRealTimeSafe (processor);
         EXPECT_GT (processor.recordedSamples.load(), 0);
         EXPECT_TRUE (readWav (processor.stopRecording()).opened);
     }

@@ -1,5 +1,6 @@
 // The libFuzzer program of one target; HARMORA_FUZZ_TARGET names it.
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/LoopbackHome.h"
 
 #include <juce_events/juce_events.h>
 
@@ -7,6 +8,10 @@
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
+    // A home whose update service is a closed port on this machine, before the target
+    // builds its first processor.
+    static const LoopbackHome home;
+
     // Processors and file writers expect the framework's message manager. It is never shut
     // down: at exit the framework's own statics go first.
     static auto* const framework = new juce::ScopedJuceInitialiser_GUI();

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "tests/support/LoopbackHome.h"
+
 // Loads the built Harmora.vst3 through the framework's own VST3 hosting, as a host would.
 namespace
 {
@@ -347,6 +349,8 @@ TEST_F (Vst3Host, OpensAndClosesThePluginWindowTwiceAtItsInitialSize)
 
 int main (int argc, char** argv)
 {
+    // The plug-in's update check goes to a closed port on this machine.
+    const LoopbackHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();

@@ -42,6 +42,9 @@ fail() {
 # A home of its own keeps the program's settings file out of the real one.
 export HOME="$work"
 settings="$HOME/.config/Harmora.settings"
+# The update check goes to a closed port on this machine, never to the network.
+mkdir -p "$HOME/.config/Harmora"
+echo "http://127.0.0.1:1/api/harmora" >"$HOME/.config/Harmora/servidor.txt"
 
 # A server of its own: other test runs on the machine may have one going.
 export JACK_DEFAULT_SERVER="harmora-smoke-$$"

@@ -53,6 +53,17 @@ inline juce::AudioBuffer<float> sineBuffer (int channels, int length, double sam
     return buffer;
 }
 
+// channels x length samples of white noise between -0.5 and 0.5, the same for a seed.
+inline juce::AudioBuffer<float> noiseBuffer (int channels, int length, int seed)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    juce::Random random (seed);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
 // A 16-bit stereo WAV of a sine, long enough for a preview.
 inline juce::File writeWavTake (const ScratchFolder& scratch, const juce::String& name, int length, double sampleRate)
 {

@@ -11,6 +11,12 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+// Delivers every message that waits on the message thread, and those that they post.
+inline void deliverPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
 // Runs the message loop until the condition holds or the time is up; true when it held.
 template <typename Condition>
 bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
@@ -18,7 +24,7 @@ bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     for (;;)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        deliverPendingMessages();
 
         if (condition())
             return true;

@@ -31,17 +31,17 @@ public:
         component.setLookAndFeel (nullptr);
     }
 
-    void press (juce::Component& target, juce::Point<int> at)
+    void press (juce::Component& target, juce::Point<int> at, int buttons = juce::ModifierKeys::leftButtonModifier)
     {
         // Presses far apart in time, so that none of them counts as a double click.
         time += 1000;
-        send (target, at, juce::ModifierKeys::leftButtonModifier);
+        send (target, at, buttons);
     }
 
-    void dragTo (juce::Component& target, juce::Point<int> at)
+    void dragTo (juce::Component& target, juce::Point<int> at, int buttons = juce::ModifierKeys::leftButtonModifier)
     {
         time += 20;
-        send (target, at, juce::ModifierKeys::leftButtonModifier);
+        send (target, at, buttons);
     }
 
     void release (juce::Component& target, juce::Point<int> at)

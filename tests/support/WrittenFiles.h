@@ -3,12 +3,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "tests/support/AudioFiles.h"
+#include "tests/support/LoopbackHome.h"
 
 #include <cstdlib>
 #include <memory>
 
 // Points HOME, and with it the Documents folder, at a fresh temporary folder for the
-// object's life, so that tests never write into the real home.
+// object's life, so that tests never write into the real home. The folder keeps the
+// update service on the closed loopback port, as the test program's own home does.
 class TemporaryHome
 {
 public:
@@ -17,6 +19,7 @@ public:
         if (const char* home = std::getenv ("HOME"))
             previousHome = juce::String::fromUTF8 (home);
 
+        pointUpdateServiceAt (folder.getFullPathName().toStdString());
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 

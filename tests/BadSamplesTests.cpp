@@ -19,7 +19,7 @@ constexpr int length = 3 * 48000;
 // Past the last bad sample by more than the latency, a frame and the longest humanize delay.
 constexpr int recoveredFrom = 80000;
 
-struct BadSamples
+struct BadRun
 {
     int channel;  // 2: both
     int position;
@@ -28,36 +28,50 @@ struct BadSamples
 };
 
 // A NaN, infinities of both signs, single and in a run, at the start, inside a chunk and
-// on a frame boundary.
-const BadSamples badSamples[] {
+// on a frame boundary, and finite values that are no audio: near the float limit they
+// overflow a frame's spectrum.
+const BadRun badRuns[] {
     { 0, 0, 1, std::numeric_limits<float>::quiet_NaN() },
     { 0, 1000, 1, std::numeric_limits<float>::quiet_NaN() },
+    { 0, 20000, 10, 3.0e38f },
+    { 1, 30000, 1, -1.0e9f },
     { 2, 40000, 1, std::numeric_limits<float>::infinity() },
     { 1, 57600, 64, -std::numeric_limits<float>::infinity() },
     { 2, 60100, 3, std::numeric_limits<float>::quiet_NaN() },
 };
 
-juce::AudioBuffer<float> sungTake (bool withBadSamples)
+enum class Bad
+{
+    none,
+    present,
+    silenced  // what should be made of them: silence in their place
+};
+
+juce::AudioBuffer<float> sungTake (Bad bad)
 {
     const auto tone = SungTone {}.render (rate, (double) length / rate);
     juce::AudioBuffer<float> buffer (2, length);
     for (int c = 0; c < 2; ++c)
         buffer.copyFrom (c, 0, tone.data(), length, c == 0 ? 1.0f : 0.7f);
 
-    if (withBadSamples)
-        for (const auto& bad : badSamples)
+    if (bad != Bad::none)
+        for (const auto& samples : badRuns)
             for (int c = 0; c < 2; ++c)
-                if (bad.channel == 2 || bad.channel == c)
-                    for (int i = bad.position; i < bad.position + bad.count; ++i)
-                        buffer.setSample (c, i, bad.value);
+                if (samples.channel == 2 || samples.channel == c)
+                    for (int i = samples.position; i < samples.position + samples.count; ++i)
+                        buffer.setSample (c, i, bad == Bad::present ? samples.value : 0.0f);
     return buffer;
 }
 
-void expectFinite (const juce::AudioBuffer<float>& buffer)
+// Finite and no louder than five voices and the dry signal of the 0.3 take can make.
+void expectSaneLevels (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "channel " << c << ", sample " << i;
+        {
+            const float x = buffer.getSample (c, i);
+            ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 4.0f) << x << " at channel " << c << ", sample " << i;
+        }
 }
 
 // Recovered: every 0.1 s of the output after the bad samples' reach is as loud as
@@ -135,56 +149,49 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& section, juce::
 }
 }
 
-TEST (NonFiniteInput, LiveOutputStaysFiniteAndRecovers)
+TEST (BadSamples, LiveOutputStaysFiniteAndRecovers)
 {
-    const auto output = runLive (sungTake (true));
-    expectFinite (output);
-    expectRecovered (output, runLive (sungTake (false)));
+    const auto output = runLive (sungTake (Bad::present));
+    expectSaneLevels (output);
+    expectRecovered (output, runLive (sungTake (Bad::none)));
 }
 
-TEST (NonFiniteInput, ATakeLoadsWithItsBadSamplesSilent)
+TEST (BadSamples, ATakeLoadsWithItsBadSamplesSilent)
 {
     ScratchFolder scratch;
     HarmoraProcessor processor;
-    const auto take = sungTake (true);
     juce::WavAudioFormat wav;
-    ASSERT_TRUE (writeAudioFile (wav, scratch.file ("take.wav"), take, rate, 32));
+    ASSERT_TRUE (writeAudioFile (wav, scratch.file ("take.wav"), sungTake (Bad::present), rate, 32));
     ASSERT_TRUE (loadTake (processor, scratch.file ("take.wav")));
 
-    // Both channels stay as they were: an infinite peak does not make the other side look dead.
+    // Both channels stay as they were: a huge peak does not make the other side look dead.
+    const auto expected = sungTake (Bad::silenced);
     const auto& loaded = processor.loadedAudio;
     ASSERT_EQ (loaded.getNumChannels(), 2);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
-        {
-            const float source = take.getSample (c, i);
-            ASSERT_EQ (loaded.getSample (c, i), std::isfinite (source) ? source : 0.0f) << "channel " << c << ", sample " << i;
-        }
+            ASSERT_EQ (loaded.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
 }
 
-TEST (NonFiniteInput, PreviewOfATakeWithBadSamplesStaysFiniteAndRecovers)
+TEST (BadSamples, PreviewOfATakeWithBadSamplesStaysFiniteAndRecovers)
 {
-    const auto output = runPreview (sungTake (true));
-    expectFinite (output);
-    expectRecovered (output, runPreview (sungTake (false)));
+    const auto output = runPreview (sungTake (Bad::present));
+    expectSaneLevels (output);
+    expectRecovered (output, runPreview (sungTake (Bad::none)));
 }
 
-TEST (NonFiniteInput, RenderCountsBadSamplesAsSilence)
+TEST (BadSamples, RenderCountsBadSamplesAsSilence)
 {
-    const auto take = sungTake (true);
     juce::AudioBuffer<float> original, cleanOriginal;
-    const auto mix = render (take, original);
-    const auto cleanMix = render (sungTake (false), cleanOriginal);
+    const auto mix = render (sungTake (Bad::present), original);
+    const auto cleanMix = render (sungTake (Bad::none), cleanOriginal);
 
     expectRecovered (mix, cleanMix);
 
     // The unprocessed stem keeps every good sample and silences the bad ones.
+    const auto expected = sungTake (Bad::silenced);
     ASSERT_EQ (original.getNumSamples(), length);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
-        {
-            const float source = take.getSample (c, i);
-            const float expected = std::isfinite (source) ? source : 0.0f;
-            ASSERT_NEAR (original.getSample (c, i), expected, pcm24Step) << "channel " << c << ", sample " << i;
-        }
+            ASSERT_NEAR (original.getSample (c, i), expected.getSample (c, i), pcm24Step) << "channel " << c << ", sample " << i;
 }

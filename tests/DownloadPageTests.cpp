@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/LoopbackHome.h"
+#include "tests/support/WrittenFiles.h"
+#include "update/Atualizacao.h"
+#include "update/InstallSystem.h"
+
+namespace
+{
+// A machine whose module folder, registry and browser the test decides.
+struct RecordingInstallSystem : harmora::InstallSystem
+{
+    juce::File moduleFolder() const override { return folder; }
+
+    bool uninstallKeyExists (harmora::RegistryView view) const override
+    {
+        return view == harmora::RegistryView::native ? registered64 : registered32;
+    }
+
+    void openInBrowser (const juce::String& address) const override { opened.add (address); }
+
+    juce::File folder;
+    bool registered64 = false, registered32 = false;
+    mutable juce::StringArray opened;
+};
+
+enum class Marker
+{
+    none,
+    file,
+    folder
+};
+}
+
+TEST (DownloadPage, OpensThePageThatFitsThisCopy)
+{
+    struct Case
+    {
+        const char* name;
+        const char* serviceUrl;
+        Marker marker;
+        bool registered64, registered32;
+        const char* reportedUrl;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "the marker file wins over a registration and a reported address", "http://127.0.0.1:1/api/harmora", Marker::file, true, true,
+          "https://example.org/baixar", "http://127.0.0.1:1/download#harmora-portatil" },
+        { "a folder named like the marker does not count", "http://127.0.0.1:1/api/harmora", Marker::folder, true, false,
+          "https://example.org/baixar", "https://example.org/baixar" },
+        { "a registration in the 32-bit view only counts as installed", "http://127.0.0.1:1/api/harmora", Marker::none, false, true,
+          "http://example.org/baixar", "http://example.org/baixar" },
+        { "a reported address with its scheme in capitals", "http://127.0.0.1:1/api/harmora", Marker::none, true, false,
+          "HTTPS://example.org/baixar", "http://127.0.0.1:1/download#harmora" },
+        { "a reported address with another scheme", "http://127.0.0.1:1/api/harmora", Marker::none, true, false,
+          "file:///C:/Windows/notepad.exe", "http://127.0.0.1:1/download#harmora" },
+        { "no reported address", "http://127.0.0.1:1/api/harmora", Marker::none, true, false, "",
+          "http://127.0.0.1:1/download#harmora" },
+        { "a base without \"/api\" is its own site root", "http://127.0.0.1:1/harmora", Marker::none, true, false, "",
+          "http://127.0.0.1:1/harmora/download#harmora" },
+        { "neither marked nor registered", "http://127.0.0.1:1/api/harmora", Marker::none, false, false,
+          "https://example.org/baixar", "http://127.0.0.1:1/download#harmora-portatil" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryHome home;
+        pointUpdateServiceAt (home.folder.getFullPathName().toStdString(), c.serviceUrl);
+
+        ScratchFolder module;
+        const auto marker = module.file ("LEIA-ME PORTATIL.txt");
+        if (c.marker == Marker::file)
+            ASSERT_TRUE (marker.replaceWithText ("portatil"));
+        if (c.marker == Marker::folder)
+            ASSERT_TRUE (marker.createDirectory().wasOk());
+
+        RecordingInstallSystem machine;
+        machine.folder = module.folder;
+        machine.registered64 = c.registered64;
+        machine.registered32 = c.registered32;
+        const harmora::ScopedInstallSystem inPlace (machine);
+
+        harmora::Atualizacao checker;
+        checker.downloadUrl = c.reportedUrl;
+        checker.openDownloadPage();
+
+        EXPECT_EQ (machine.opened, juce::StringArray (c.expected));
+    }
+}
