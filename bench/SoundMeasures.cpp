@@ -137,7 +137,7 @@ void preEcho()
     std::printf ("\n2. Pre-echo before a 2 ms-attack pluck after silence: peak in the 10 ms before the onset / energy 60-3 ms before\n"
                  "   against 0-60 ms after (dB; target <= -30 / <= -35)\n");
     VowelTone pluck = sungA (220.0, 0.0);
-    pluck.silenceSeconds = 0.6;
+    pluck.silenceSeconds = 0.6173;  // the onset falls anywhere in a frame, not on a frame boundary
     pluck.attackSeconds = 0.002;
     pluck.decaySeconds = 0.35;
     const auto tone = pluck.render (rate, 2.0);
@@ -180,28 +180,11 @@ void octaveDownFormant()
     }
 }
 
-// Mean absolute change per 10 ms of the levels of partials 1-6, followed along the fundamental.
+// Mean change per 10 ms of the levels of partials 1-6 in 40 ms windows.
 double warble (const Signal& y, const Cycles& cycles, double fundamentalHz, size_t from, size_t to)
 {
-    const auto followed = followFundamental (y, cycles, rate, fundamentalHz);
-    const auto window = static_cast<size_t> (0.04 * rate), step = static_cast<size_t> (0.01 * rate);
-    double sum = 0.0;
-    int count = 0;
-    for (int h = 1; h <= 6; ++h)
-    {
-        double previous = 0.0;
-        for (size_t centre = from + window; centre + window < to; centre += step)
-        {
-            const double level = 20.0 * std::log10 (std::max (1.0e-12, partialAmplitude (y, followed, centre, window, h)));
-            if (centre > from + window)
-            {
-                sum += std::abs (level - previous);
-                ++count;
-            }
-            previous = level;
-        }
-    }
-    return sum / std::max (count, 1);
+    return levelWarble (y, followFundamental (y, cycles, rate, fundamentalHz), from, to, static_cast<size_t> (0.04 * rate),
+                        static_cast<size_t> (0.01 * rate));
 }
 
 void partialWarble()

@@ -42,6 +42,7 @@ void PitchShifter::configure (int channels, int blockSamples, int intervalSample
         channel.input.assign (static_cast<size_t> (blockSize), 0.0f);
         channel.output.assign (static_cast<size_t> (blockSize), 0.0f);
         channel.vocoder = std::make_unique<PeakLockedVocoder> (blockSize, hopSize);
+        channel.guard.configure (blockSize);
     }
     reset();
 }
@@ -120,6 +121,7 @@ void PitchShifter::shiftFrame()
         for (size_t i = 0; i < block; ++i)
             frame[i] = channel.input[i] * analysisWindow[i];
         channel.vocoder->process (frame.data(), shifted.data(), settings);
+        channel.guard.apply (frame.data(), shifted.data());
 
         std::copy (channel.input.begin() + static_cast<long> (hop), channel.input.end(), channel.input.begin());
         std::copy (channel.output.begin() + static_cast<long> (hop), channel.output.end(), channel.output.begin());

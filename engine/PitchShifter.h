@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PreEchoGuard.h"
+
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,7 @@ private:
         std::vector<float> input;   // the latest block of input, oldest first
         std::vector<float> output;  // overlap-added output, next sample first
         std::unique_ptr<PeakLockedVocoder> vocoder;
+        PreEchoGuard guard;
     };
 
     void shiftFrame();

@@ -210,6 +210,29 @@ inline double partialAmplitude (const Signal& y, const Cycles& cycles, size_t ce
     return 2.0 * std::abs (sum) / weights;
 }
 
+// Mean absolute change, per `step` samples, of the levels in dB of partials 1 to 6, each
+// followed along the (already followed) fundamental in Hann windows of `window` samples.
+inline double levelWarble (const Signal& y, const Cycles& cycles, size_t from, size_t to, size_t window, size_t step)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int h = 1; h <= 6; ++h)
+    {
+        double previous = 0.0;
+        for (size_t centre = from + window; centre + window < to; centre += step)
+        {
+            const double level = 20.0 * std::log10 (std::max (1.0e-12, partialAmplitude (y, cycles, centre, window, h)));
+            if (centre > from + window)
+            {
+                sum += std::abs (level - previous);
+                ++count;
+            }
+            previous = level;
+        }
+    }
+    return sum / std::max (count, 1);
+}
+
 // The formant peak of a harmonic spectrum in [low, high], read off a smooth curve
 // (Catmull-Rom in dB over frequency) through the harmonic levels, with the depth of the
 // valley below it towards `valleyFrom`.

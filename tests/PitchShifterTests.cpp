@@ -480,4 +480,66 @@ TEST_P (PitchShifterOctaveDownFormant, ThirdFormantStaysWhereTheVowelHasIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (HighAndLowVoices, PitchShifterOctaveDownFormant, testing::Values (196.0, 110.0));
+
+//==============================================================================
+// On a wide vibrato the upper partials glide several bins per frame; each must keep its
+// own phase history, or the overlapping frames beat and its level warbles.
+struct WarbleCase
+{
+    double semitones;
+    double limitDb;  // mean change per 10 ms of the levels of partials 1-6
+};
+
+void PrintTo (const WarbleCase& c, std::ostream* os) { *os << c.semitones << " semitones"; }
+
+class PitchShifterVibrato : public testing::TestWithParam<WarbleCase> {};
+
+TEST_P (PitchShifterVibrato, PartialLevelsHoldStillThroughAWideVibrato)
+{
+    const auto [semitones, limitDb] = GetParam();
+    const Voice voice (48000.0);
+    VowelTone sawtooth;
+    sawtooth.fundamentalHz = 220.0;
+    sawtooth.vibratoCents = 50.0;
+    sawtooth.resonances.clear();
+    const auto input = sawtooth.render (voice.rate, 1.6);
+    const double ratio = std::pow (2.0, semitones / 12.0);
+    const auto output = shift (input.samples, voice, constantRatio (ratio));
+
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto cycles = harmonic::followFundamental (output, harmonic::shiftedCycles (input.cycles, ratio, latency), voice.rate, 220.0 * ratio);
+    const auto window = static_cast<size_t> (0.04 * voice.rate), step = static_cast<size_t> (0.01 * voice.rate);
+    EXPECT_LT (harmonic::levelWarble (output, cycles, steadyStart (voice), output.size(), window, step), limitDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (Intervals, PitchShifterVibrato, testing::Values (WarbleCase { 4.0, 0.5 }, WarbleCase { 7.0, 0.8 }));
+
+//==============================================================================
+// An onset late in a frame must not be spread back over the frame: a pluck after
+// silence sounds only from where it starts.
+class PitchShifterAttack : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterAttack, NothingIsHeardBeforeAPluck)
+{
+    const double ratio = std::pow (2.0, GetParam() / 12.0);
+    const Voice voice (48000.0);
+    VowelTone pluck;
+    pluck.fundamentalHz = 220.0;
+    pluck.silenceSeconds = 0.4173;  // anywhere in a frame, not on its boundary
+    pluck.attackSeconds = 0.002;
+    pluck.decaySeconds = 0.35;
+    const auto input = pluck.render (voice.rate, 0.8);
+    const auto output = shift (input.samples, voice, constantRatio (ratio));
+
+    const auto onset = static_cast<size_t> (pluck.silenceSeconds * voice.rate) + static_cast<size_t> (voice.block());
+    const auto ms = [&] (double m) { return static_cast<size_t> (m * voice.rate / 1000.0); };
+    double before = 0.0, after = 0.0;
+    for (size_t n = onset - ms (60); n < onset - ms (3); ++n)
+        before += double (output[n]) * output[n];
+    for (size_t n = onset; n < onset + ms (60); ++n)
+        after += double (output[n]) * output[n];
+    EXPECT_LT (10.0 * std::log10 (before / after), -35.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Intervals, PitchShifterAttack, testing::Values (4.0, 7.0));
 }

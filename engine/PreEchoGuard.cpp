@@ -1,0 +1,78 @@
+#include "engine/PreEchoGuard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Slices of 0.625 ms for the voices' 0.12 s frames.
+constexpr int slicesPerFrame = 192;
+// The input counts as present in a slice when it sounds within this many slices before
+// it (the period of a low voice, so that the gaps between its pulses are never taken
+// for silence) or within the next slicesAhead: an onset keeps the shifted partials'
+// own rise, about a millisecond, which no one hears as an echo.
+constexpr int slicesHeld = 32;
+constexpr int slicesAhead = 2;
+// The output may stand this much above the input's share of the frame (energy, 6 dB).
+constexpr float allowance = 4.0f;
+// Slices this far below the output's mean slice (energy, -40 dB) are left as they are:
+// the window's own tails, not an echo anyone hears.
+constexpr float unheard = 1.0e-4f;
+}
+
+void PreEchoGuard::configure (int frameSamples)
+{
+    frameSize = frameSamples;
+    sliceSize = std::max (1, frameSamples / slicesPerFrame);
+    const auto slices = static_cast<size_t> ((frameSamples + sliceSize - 1) / sliceSize);
+    inputEnergy.assign (slices, 0.0f);
+    outputEnergy.assign (slices, 0.0f);
+    gains.assign (slices, 1.0f);
+}
+
+void PreEchoGuard::apply (const float* input, float* output)
+{
+    const int slices = static_cast<int> (gains.size());
+    double inputTotal = 0.0, outputTotal = 0.0;
+    for (int s = 0; s < slices; ++s)
+    {
+        float in = 0.0f, out = 0.0f;
+        for (int i = s * sliceSize; i < std::min (frameSize, (s + 1) * sliceSize); ++i)
+        {
+            in += input[i] * input[i];
+            out += output[i] * output[i];
+        }
+        inputEnergy[static_cast<size_t> (s)] = in;
+        outputEnergy[static_cast<size_t> (s)] = out;
+        inputTotal += in;
+        outputTotal += out;
+    }
+    if (inputTotal <= 0.0 || outputTotal <= 0.0)
+        return;
+
+    bool anyHeld = false;
+    const auto scale = static_cast<float> (allowance * outputTotal / inputTotal);
+    const auto floor = static_cast<float> (unheard * outputTotal / slices);
+    for (int s = 0; s < slices; ++s)
+    {
+        float present = 0.0f;
+        for (int t = std::max (0, s - slicesHeld); t <= std::min (slices - 1, s + slicesAhead); ++t)
+            present = std::max (present, inputEnergy[static_cast<size_t> (t)]);
+        const float allowed = std::max (present * scale, floor);
+        const float out = outputEnergy[static_cast<size_t> (s)];
+        gains[static_cast<size_t> (s)] = out > allowed ? std::sqrt (allowed / out) : 1.0f;
+        anyHeld = anyHeld || out > allowed;
+    }
+    if (! anyHeld)
+        return;
+
+    // Across each slice the gain moves from its own to the next slice's, so the output is
+    // never switched and the slice where the input starts passes whole.
+    for (int i = 0; i < frameSize; ++i)
+    {
+        const int s = std::min (i / sliceSize, slices - 1);
+        const float from = gains[static_cast<size_t> (s)], to = gains[static_cast<size_t> (std::min (s + 1, slices - 1))];
+        const float f = std::min (1.0f, static_cast<float> (i - s * sliceSize) / static_cast<float> (sliceSize));
+        output[i] *= from + f * (to - from);
+    }
+}
