@@ -89,3 +89,30 @@ TEST (DownloadPage, OpensThePageThatFitsThisCopy)
         EXPECT_EQ (machine.opened, juce::StringArray (c.expected));
     }
 }
+
+TEST (DownloadPage, TheBrowserGetsTheAddressAsOneArgumentAndNoShellRunsIt)
+{
+    // An opener of the test's own, first on the PATH, that writes down what it was given.
+    ScratchFolder bin;
+    const auto given = bin.file ("given.txt");
+    const auto ran = bin.file ("ran");
+    const auto opener = bin.file ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$@\" > '" + given.getFullPathName() + ".part'\nmv '"
+                                         + given.getFullPathName() + ".part' '" + given.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    const juce::String previousPath (std::getenv ("PATH"));
+    setenv ("PATH", (bin.folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+
+    const auto touch = "touch " + ran.getFullPathName();
+    const auto address = "https://example.org/baixar/$(" + touch + ")\"`" + touch + "`\"";
+    harmora::InstallSystem().openInBrowser (address);
+
+    for (int i = 0; i < 500 && ! given.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    setenv ("PATH", previousPath.toRawUTF8(), 1);
+
+    EXPECT_EQ (given.loadFileAsString(), address + "|");
+    EXPECT_FALSE (ran.exists());
+}

@@ -21,7 +21,14 @@ bool InstallSystem::uninstallKeyExists (RegistryView view) const
 
 void InstallSystem::openInBrowser (const juce::String& address) const
 {
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's launcher hands the address to a shell, which would run whatever a
+    // reported address carries in "$(...)" or quotes; the opener gets it as one argument.
+    juce::ChildProcess opener;
+    opener.start (juce::StringArray { "xdg-open", address }, 0);
+   #else
     juce::URL (address).launchInDefaultBrowser();
+   #endif
 }
 
 const InstallSystem& InstallSystem::current()
