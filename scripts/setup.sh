@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything Harmora needs on Debian 12. Safe to run again.
+# With "windows", also what the Windows cross-build and its tests under Wine need.
 set -euo pipefail
 
 packages=(
@@ -19,17 +20,38 @@ packages=(
     clang libclang-rt-14-dev
 )
 
+windows_packages=(
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine wine64
+    dpkg-dev  # unpacks the source packages of the libraries built for Windows
+)
+[ "${1:-}" = windows ] && packages+=("${windows_packages[@]}")
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# The Windows libraries are built from Debian's source packages.
+sources_entry=/etc/apt/sources.list.d/harmora-sources.sources
+need_update=false
+if [ "${1:-}" = windows ] && [ ! -f "$sources_entry" ]; then
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+        "Suites: bookworm bookworm-updates" "Components: main" \
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        "${sudo_cmd[@]}" tee "$sources_entry" >/dev/null
+    need_update=true
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     export DEBIAN_FRONTEND=noninteractive
     # jackd2 asks about real-time priority on install; answer for it.
     echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+elif [ "$need_update" = true ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
 fi

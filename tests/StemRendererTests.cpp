@@ -2,12 +2,12 @@
 
 #include "processor/StemRenderer.h"
 #include "tests/SungTone.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WrittenFiles.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <vector>
 #include <thread>
@@ -281,16 +281,9 @@ TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer
     // A filesystem of two pages; the section's stem is larger, yet smaller than the file
     // stream's buffer, so nothing fails before the final flush.
     const auto disk = home.folder.getChildFile ("small-disk");
-    ASSERT_TRUE (disk.createDirectory().wasOk());
-    const auto mountCommand = "mount -t tmpfs -o size=8k tmpfs '" + disk.getFullPathName() + "' 2>/dev/null";
-    if (std::system (mountCommand.toRawUTF8()) != 0)
-        GTEST_SKIP() << "needs a small tmpfs, which only root can mount";
-
-    struct Unmount
-    {
-        juce::File point;
-        ~Unmount() { std::system (("umount '" + point.getFullPathName() + "'").toRawUTF8()); }
-    } unmount { disk };
+    const SmallDisk smallDisk (disk, "8k");
+    if (! smallDisk.mounted())
+        GTEST_SKIP() << SmallDisk::skipReason;
 
     folder = disk.getChildFile ("stems");
     render (sungSection (2, 48000.0, 0.05), settingsWithVoices ({ 2 }));
@@ -298,6 +291,8 @@ TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer
     EXPECT_EQ (renderer.errorMessage, "Erro ao gravar 00 Voz Original.wav");
     EXPECT_TRUE (renderer.writtenFiles.isEmpty());
     EXPECT_LT (renderer.progress.load(), 1.0f);
+    // Its header declares more than the disk took: it would load as a stem cut short.
+    EXPECT_FALSE (folder.getChildFile ("00 Voz Original.wav").exists());
 }
 
 TEST_F (StemRendererTest, ARenderIntoTheSameFolderReplacesItsStemsInsteadOfAppending)
@@ -332,6 +327,22 @@ TEST_F (StemRendererTest, StoppingTheThreadDuringTheBlocksCancelsWithoutAnyStem)
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
     EXPECT_LT (renderer.progress.load(), 0.9f);
+}
+
+TEST_F (StemRendererTest, StoppingTheThreadWhileItWritesTheStemsCancelsPromptlyWithoutAnyStem)
+{
+    // Long enough that writing its three stems takes far longer than the stop needs.
+    startRender (sungSection (2, 48000.0, 150.0), settingsWithVoices ({ 2 }));
+    ASSERT_TRUE (waitUntil ([this] { return renderer.progress.load() >= 0.9f; }));
+    const auto stopAsked = std::chrono::steady_clock::now();
+    ASSERT_TRUE (renderer.stopThread (10000));
+    const auto stopTook = std::chrono::steady_clock::now() - stopAsked;
+
+    EXPECT_EQ (renderer.errorMessage, "Cancelado.");
+    EXPECT_TRUE (renderer.writtenFiles.isEmpty());
+    EXPECT_TRUE (fileNamesIn (folder).isEmpty());
+    // The destructor's wait is 10 s; a prompt stop stays far below it.
+    EXPECT_LT (stopTook, std::chrono::seconds (2));
 }
 
 TEST_F (StemRendererTest, DestroyingTheRendererDuringTheBlocksLeavesAnEmptyFolder)
