@@ -58,6 +58,7 @@ PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
 void PeakLockedVocoder::reset()
 {
     earlierCount = 0;
+    envelope.forget();
     std::fill (outputRe.begin(), outputRe.end(), 0.0f);
     std::fill (outputIm.begin(), outputIm.end(), 0.0f);
 }
@@ -79,6 +80,8 @@ void PeakLockedVocoder::process (const float* frame, float* result, const ShiftS
         measureLevels();
         envelope.analyse (logMagnitude.data(), peakBins.data(), peakLevels.data(), peakCount);
     }
+    else
+        envelope.forget();
     placePeaks (settings.map);
     synthesise (settings, withEnvelope);
 
@@ -122,6 +125,7 @@ void PeakLockedVocoder::findPeaks()
         peak.bin = k;
         peak.inputPhase = std::atan2 (spectrum[k][1], spectrum[k][0]);
         peak.inputBin = k + (curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0);
+        peak.averageBin = peak.inputBin;
         peakBins[static_cast<size_t> (peakCount)] = k;
         ++peakCount;
     }
@@ -146,12 +150,16 @@ void PeakLockedVocoder::followPeaks()
             || earlierMagnitudes[static_cast<size_t> (nearest)] * onsetRise < magnitude[static_cast<size_t> (peak.bin)])
             continue;
 
-        // A followed partial's frequency is its phase advance over the hop, unwrapped next
-        // to the average of its two positions.
+        // A followed partial's mean frequency over the hop is its phase advance, unwrapped
+        // next to the average of its two positions. That mean lags the frame's centre by
+        // half a hop; on a glide (speech moves tens of semitones a second) the lag would
+        // put the shifted pitch behind, so the frequency at the centre is extrapolated
+        // from the last two means.
         peak.earlier = nearest;
         const double advance = (peak.inputPhase - earlier.inputPhase) / twoPi;
         const double turns = 0.5 * (peak.bin + earlier.bin) * hop / size;
-        peak.inputBin = (advance + std::round (turns - advance)) * size / hop;
+        peak.averageBin = (advance + std::round (turns - advance)) * size / hop;
+        peak.inputBin = peak.averageBin + 0.5 * (peak.averageBin - earlier.averageBin);
     }
 }
 
@@ -183,7 +191,7 @@ void PeakLockedVocoder::placePeaks (const FrequencyMap& map)
             continue;
 
         peak.outputPhase = peak.earlier >= 0 ? wrapPhase (earlierPeaks[static_cast<size_t> (peak.earlier)].outputPhase
-                                                          + twoPi * hop / size * peak.outputBin)
+                                                          + twoPi * hop / size * map.forward (peak.averageBin))
                                              : peak.inputPhase;
         const double turn = peak.outputPhase - peak.inputPhase;
         peak.rotationRe = static_cast<float> (std::cos (turn));
