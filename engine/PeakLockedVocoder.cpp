@@ -58,6 +58,7 @@ PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
 void PeakLockedVocoder::reset()
 {
     earlierCount = 0;
+    envelope.forget();
     std::fill (outputRe.begin(), outputRe.end(), 0.0f);
     std::fill (outputIm.begin(), outputIm.end(), 0.0f);
 }
@@ -79,6 +80,8 @@ void PeakLockedVocoder::process (const float* frame, float* result, const ShiftS
         measureLevels();
         envelope.analyse (logMagnitude.data(), peakBins.data(), peakLevels.data(), peakCount);
     }
+    else
+        envelope.forget();
     placePeaks (settings.map);
     synthesise (settings, withEnvelope);
 
