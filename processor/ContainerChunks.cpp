@@ -1,10 +1,20 @@
 #include "processor/ContainerChunks.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
-bool isSampleData (const char* id, bool riff)
+// The chunks that the framework's readers allocate by their declared size, or walk until
+// their declared end, while they open the file.
+bool isReadWhole (const char* id, bool riff)
 {
-    return std::memcmp (id, riff ? "data" : "SSND", 4) == 0;
+    static constexpr const char* riffChunks[] { "bext", "smpl", "inst", "INST", "cue ", "LIST" };
+    static constexpr const char* formChunks[] { "inst", "INST" };
+
+    const auto matches = [id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
+    return riff ? std::any_of (std::begin (riffChunks), std::end (riffChunks), matches)
+                : std::any_of (std::begin (formChunks), std::end (formChunks), matches);
 }
 }
 
@@ -30,13 +40,11 @@ bool chunksFitInFile (juce::InputStream& stream)
         const auto length = (juce::int64) (juce::uint32) (riff ? stream.readInt() : stream.readIntBigEndian());
         const auto end = position + 8 + length;
 
-        // The sample data is checked against the file once the reader has its frame size;
-        // a recording cut off while it ran declares more than it holds, or nothing at all.
-        if (isSampleData (id, riff) && end >= fileSize)
-            return true;
-
+        // A chunk that the framework reads whole must fit. Any other that runs past the end
+        // ends the walk, as it ends the reader's: so does the sample data, which is checked
+        // once the reader knows its frame size.
         if (end > fileSize)
-            return false;
+            return ! isReadWhole (id, riff);
 
         position = end + (length & 1);
     }
