@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -229,12 +230,28 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         const auto ownedFrom = static_cast<float> (p > 0 ? 0.5 * (peaks[static_cast<size_t> (p) - 1].inputBin + peak.inputBin) : 0.0);
         const auto ownedTo = static_cast<float> (p + 1 < peakCount ? 0.5 * (peak.inputBin + peaks[static_cast<size_t> (p) + 1].inputBin) : lastBin);
 
+        // Those bins, though, would also repeat the skirts of the peak's own lobe, which
+        // a glide widens over a long frame, as a rough hiss between the harmonics. They
+        // take no more than the valley beside the peak, and the less, the more the peak
+        // stands out of it: noise, whose peaks barely do, keeps its level.
+        const float top = magnitude[static_cast<size_t> (peak.bin)];
+        const auto valleyAt = [&] (float bin) {
+            const float valley = magnitude[static_cast<size_t> (std::lround (bin))];
+            return top > 0.0f ? valley * std::sqrt (valley / top) : 0.0f;
+        };
+        const float lowValley = p > 0 ? valleyAt (ownedFrom) : std::numeric_limits<float>::max();
+        const float highValley = p + 1 < peakCount ? valleyAt (ownedTo) : std::numeric_limits<float>::max();
+
         const auto shift = static_cast<float> (peak.outputBin - peak.inputBin);
         for (int j = start; j < end; ++j)
         {
             float source = static_cast<float> (j) - shift;
+            float ceiling = std::numeric_limits<float>::max();
             if (source < ownedFrom || source > ownedTo)
+            {
                 source = static_cast<float> (settings.map.inverse (j));
+                ceiling = j < peak.outputBin ? lowValley : highValley;
+            }
             if (source < 0.0f || source > lastBin)
             {
                 outputRe[static_cast<size_t> (j)] = 0.0f;
@@ -245,8 +262,8 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
             const auto below = std::min (static_cast<int> (source), bins - 2);
             const float fraction = source - static_cast<float> (below);
             const int nearest = fraction < 0.5f ? below : below + 1;
-            float amplitude = magnitude[static_cast<size_t> (below)]
-                              + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]);
+            float amplitude = std::min (ceiling, magnitude[static_cast<size_t> (below)]
+                                                     + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]));
 
             if (withEnvelope)
             {
