@@ -161,6 +161,9 @@ void PeakLockedVocoder::followPeaks()
         const double turns = 0.5 * (peak.bin + earlier.bin) * hop / size;
         peak.averageBin = (advance + std::round (turns - advance)) * size / hop;
         peak.inputBin = peak.averageBin + 0.5 * (peak.averageBin - earlier.averageBin);
+
+        // A partial lies within its peak's main lobe; an estimate outside it is a wrong match.
+        peak.inputBin = std::clamp (peak.inputBin, peak.bin - 2.0, peak.bin + 2.0);
     }
 }
 
