@@ -1,5 +1,6 @@
 #include "processor/SavedState.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,18 +24,30 @@ int digitValue (char c, int base)
     return value < base ? value : -1;
 }
 
-// True when every numeric character reference, "&#...;" or "&#x...;", has at least one
-// digit, ends with ';' and names a code point within Unicode. The parser reads past the
-// end of the text after an unterminated hexadecimal one.
-bool numericReferencesAreWellFormed (const char* text, int length)
+// True when every "&" starts one of the five predefined entities or a numeric character
+// reference with at least one digit, a ';' and a code point within Unicode, as the
+// framework writes them. The parser reads past the end of the text after an unterminated
+// hexadecimal reference, and parses the name of an unknown entity again as markup, in
+// which the same happens.
+bool referencesAreWellFormed (const char* text, int length)
 {
-    for (int i = 0; i + 1 < length; ++i)
+    static const char* const predefined[] { "amp;", "quot;", "apos;", "lt;", "gt;" };
+
+    for (int i = 0; i < length; ++i)
     {
-        if (text[i] != '&' || text[i + 1] != '#')
+        if (text[i] != '&')
             continue;
 
-        int j = i + 2;
-        const bool hex = j < length && (text[j] == 'x' || text[j] == 'X');
+        const auto rest = juce::String::fromUTF8 (text + i + 1, juce::jmin (length - i - 1, 8));
+        if (std::any_of (std::begin (predefined), std::end (predefined),
+                         [&rest] (const char* name) { return rest.startsWithIgnoreCase (name); }))
+            continue;
+
+        int j = i + 1;
+        if (j >= length || text[j] != '#')
+            return false;
+
+        const bool hex = ++j < length && (text[j] == 'x' || text[j] == 'X');
         const int base = hex ? 16 : 10;
         if (hex)
             ++j;
@@ -102,7 +115,7 @@ std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeI
 
     if (length > maximumStateTextBytes
         || ! juce::CharPointer_UTF8::isValidString (text, length)
-        || ! numericReferencesAreWellFormed (text, length)
+        || ! referencesAreWellFormed (text, length)
         || ! onlyTheDeclarationIsAProcessingInstruction (text, length))
         return {};
 
