@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -58,6 +59,7 @@ PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
 void PeakLockedVocoder::reset()
 {
     earlierCount = 0;
+    envelope.forget();
     std::fill (outputRe.begin(), outputRe.end(), 0.0f);
     std::fill (outputIm.begin(), outputIm.end(), 0.0f);
 }
@@ -79,6 +81,8 @@ void PeakLockedVocoder::process (const float* frame, float* result, const ShiftS
         measureLevels();
         envelope.analyse (logMagnitude.data(), peakBins.data(), peakLevels.data(), peakCount);
     }
+    else
+        envelope.forget();
     placePeaks (settings.map);
     synthesise (settings, withEnvelope);
 
@@ -122,6 +126,7 @@ void PeakLockedVocoder::findPeaks()
         peak.bin = k;
         peak.inputPhase = std::atan2 (spectrum[k][1], spectrum[k][0]);
         peak.inputBin = k + (curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0);
+        peak.averageBin = peak.inputBin;
         peakBins[static_cast<size_t> (peakCount)] = k;
         ++peakCount;
     }
@@ -146,12 +151,16 @@ void PeakLockedVocoder::followPeaks()
             || earlierMagnitudes[static_cast<size_t> (nearest)] * onsetRise < magnitude[static_cast<size_t> (peak.bin)])
             continue;
 
-        // A followed partial's frequency is its phase advance over the hop, unwrapped next
-        // to the average of its two positions.
+        // A followed partial's mean frequency over the hop is its phase advance, unwrapped
+        // next to the average of its two positions. That mean lags the frame's centre by
+        // half a hop; on a glide (speech moves tens of semitones a second) the lag would
+        // put the shifted pitch behind, so the frequency at the centre is extrapolated
+        // from the last two means.
         peak.earlier = nearest;
         const double advance = (peak.inputPhase - earlier.inputPhase) / twoPi;
         const double turns = 0.5 * (peak.bin + earlier.bin) * hop / size;
-        peak.inputBin = (advance + std::round (turns - advance)) * size / hop;
+        peak.averageBin = (advance + std::round (turns - advance)) * size / hop;
+        peak.inputBin = peak.averageBin + 0.5 * (peak.averageBin - earlier.averageBin);
     }
 }
 
@@ -183,7 +192,7 @@ void PeakLockedVocoder::placePeaks (const FrequencyMap& map)
             continue;
 
         peak.outputPhase = peak.earlier >= 0 ? wrapPhase (earlierPeaks[static_cast<size_t> (peak.earlier)].outputPhase
-                                                          + twoPi * hop / size * peak.outputBin)
+                                                          + twoPi * hop / size * map.forward (peak.averageBin))
                                              : peak.inputPhase;
         const double turn = peak.outputPhase - peak.inputPhase;
         peak.rotationRe = static_cast<float> (std::cos (turn));
@@ -221,12 +230,28 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         const auto ownedFrom = static_cast<float> (p > 0 ? 0.5 * (peaks[static_cast<size_t> (p) - 1].inputBin + peak.inputBin) : 0.0);
         const auto ownedTo = static_cast<float> (p + 1 < peakCount ? 0.5 * (peak.inputBin + peaks[static_cast<size_t> (p) + 1].inputBin) : lastBin);
 
+        // Those bins, though, would also repeat the skirts of the peak's own lobe, which
+        // a glide widens over a long frame, as a rough hiss between the harmonics. They
+        // take no more than the valley beside the peak, and the less, the more the peak
+        // stands out of it: noise, whose peaks barely do, keeps its level.
+        const float top = magnitude[static_cast<size_t> (peak.bin)];
+        const auto valleyAt = [&] (float bin) {
+            const float valley = magnitude[static_cast<size_t> (std::lround (bin))];
+            return top > 0.0f ? valley * std::sqrt (valley / top) : 0.0f;
+        };
+        const float lowValley = p > 0 ? valleyAt (ownedFrom) : std::numeric_limits<float>::max();
+        const float highValley = p + 1 < peakCount ? valleyAt (ownedTo) : std::numeric_limits<float>::max();
+
         const auto shift = static_cast<float> (peak.outputBin - peak.inputBin);
         for (int j = start; j < end; ++j)
         {
             float source = static_cast<float> (j) - shift;
+            float ceiling = std::numeric_limits<float>::max();
             if (source < ownedFrom || source > ownedTo)
+            {
                 source = static_cast<float> (settings.map.inverse (j));
+                ceiling = j < peak.outputBin ? lowValley : highValley;
+            }
             if (source < 0.0f || source > lastBin)
             {
                 outputRe[static_cast<size_t> (j)] = 0.0f;
@@ -237,8 +262,8 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
             const auto below = std::min (static_cast<int> (source), bins - 2);
             const float fraction = source - static_cast<float> (below);
             const int nearest = fraction < 0.5f ? below : below + 1;
-            float amplitude = magnitude[static_cast<size_t> (below)]
-                              + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]);
+            float amplitude = std::min (ceiling, magnitude[static_cast<size_t> (below)]
+                                                     + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]));
 
             if (withEnvelope)
             {

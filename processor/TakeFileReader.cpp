@@ -1,12 +1,12 @@
 #include "processor/TakeFileReader.h"
 
+#include "processor/ContainerChunks.h"
 #include "processor/FlacFrames.h"
 #include "processor/MpegFrames.h"
 #include "processor/Parameters.h"
 #include "processor/TakeBuffers.h"
 
 #include <limits>
-#include <new>
 
 namespace
 {
@@ -104,6 +104,15 @@ TakeFileReader::TakeFileReader()
 
 bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String& error)
 {
+    const auto damaged = [&]
+    {
+        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
+        return false;
+    };
+
+    if (juce::FileInputStream stream (file); stream.openedOk() && ! chunksFitInFile (stream))
+        return damaged();
+
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! fileHoldsMpegAudioFrames (file)))
@@ -111,12 +120,6 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
         error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
         return false;
     }
-
-    const auto damaged = [&]
-    {
-        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
-        return false;
-    };
 
     if (! reportsReadableAudio (*reader))
         return damaged();

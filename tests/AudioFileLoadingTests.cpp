@@ -123,6 +123,19 @@ juce::MemoryBlock withTail (juce::MemoryBlock header, int extraBytes)
     return header;
 }
 
+// A mono WAV of 500 silent samples followed by a chunk whose header declares far more
+// bytes than follow it.
+juce::MemoryBlock wavWithOversizedChunk (const char* id, int declaredBytes)
+{
+    auto bytes = withTail (wavHeader (1, 8000, 16, 1000), 1000);
+    juce::MemoryOutputStream chunk (bytes, true);
+    chunk.write (id, 4);
+    chunk.writeInt (declaredBytes);
+    chunk.writeRepeatedByte (0, 36);
+    chunk.flush();
+    return bytes;
+}
+
 float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
 {
     float difference = 0.0f;
@@ -237,6 +250,8 @@ TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
         { "32767 channels of 2 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 8191, 8191, 2 }, 8191 * 4), 8191 * 4), "wav" },
         { "32767 channels of 4 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 16383, 16383, 4 }, 16383 * 4), 16383 * 4), "wav" },
         { "32767 channels of 6 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 24575, 24575, 6 }, 24575 * 4), 24575 * 4), "wav" },
+        { "a sampler chunk declaring 1 MB", wavWithOversizedChunk ("smpl", 1 << 20), "wav" },
+        { "a cue chunk declaring 2 GB", wavWithOversizedChunk ("cue ", 0x7ffffff0), "wav" },
         { "a rate of 10 MHz", withTail (wavHeader (1, 10000000, 16, 2000), 2000), "wav" },
         { "an mp3 of its leading info frame alone", juce::MemoryBlock (mp3.getData(), 208), "mp3" },
         { "an mp3 whose info frame claims 13 minutes", mp3ClaimingFrames (30000), "mp3" },
