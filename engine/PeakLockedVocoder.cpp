@@ -27,15 +27,11 @@ constexpr int maxGlideBins = 2;
 constexpr int glideDivisor = 16;
 constexpr float onsetRise = 8.0f;
 
-// Hann window main lobe at an offset of d bins, relative to its centre.
-float hannLobe (float d)
-{
-    d = std::min (std::abs (d), 0.5f);
-    if (d < 1.0e-4f)
-        return 1.0f;
-    const float x = 3.14159265f * d;
-    return std::sin (x) / (x * (1.0f - d * d));
-}
+// A steady Hann-windowed partial puts this many times its peak bin's energy (when it is
+// centred on a bin) into the bins around it, wherever it falls between bins.
+constexpr float lobeEnergy = 1.5f;
+// Bins counted on the open side of the first and the last peak.
+constexpr int lobeBins = 4;
 }
 
 PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
@@ -174,12 +170,18 @@ void PeakLockedVocoder::measureLevels()
     for (int k = 0; k < bins; ++k)
         logMagnitude[static_cast<size_t> (k)] = std::log (std::max (magnitude[static_cast<size_t> (k)], floor));
 
-    // A partial between two bins reads low by the window's main-lobe shape there.
+    // A partial's level from the energy of the bins nearer to it than to its neighbours:
+    // its peak bin alone reads low by where the partial falls between two bins and by how
+    // far a glide has spread it, and the envelope would tremble with a vibrato.
     for (int p = 0; p < peakCount; ++p)
     {
-        const auto& peak = peaks[static_cast<size_t> (p)];
-        peakLevels[static_cast<size_t> (p)] = logMagnitude[static_cast<size_t> (peak.bin)]
-                                              - std::log (hannLobe (static_cast<float> (peak.inputBin - peak.bin)));
+        const int bin = peaks[static_cast<size_t> (p)].bin;
+        const int from = p > 0 ? (peaks[static_cast<size_t> (p) - 1].bin + bin + 1) / 2 : std::max (0, bin - lobeBins);
+        const int to = p + 1 < peakCount ? (bin + peaks[static_cast<size_t> (p) + 1].bin) / 2 : std::min (bins - 1, bin + lobeBins);
+        float energy = 0.0f;
+        for (int k = from; k <= to; ++k)
+            energy += magnitude[static_cast<size_t> (k)] * magnitude[static_cast<size_t> (k)];
+        peakLevels[static_cast<size_t> (p)] = 0.5f * std::log (std::max (energy / lobeEnergy, floor * floor));
     }
 }
 
