@@ -305,10 +305,11 @@ void realVoice()
     std::printf ("   all: %d voiced frames, %.1f %% in tune\n", voiced, 100.0 * inTune / std::max (voiced, 1));
 }
 
-// A grey-scale spectrogram up to 6 kHz, 60 dB deep, louder is darker.
+// A grey-scale spectrogram up to 4 kHz, 60 dB deep, louder is darker.
 void writeSpectrogram (const Signal& y, const juce::File& file)
 {
-    constexpr int size = 2048, hop = 240, height = 256;
+    constexpr int size = 2048, hop = 120, height = 400;
+    constexpr double topHz = 4000.0;
     const int width = static_cast<int> (y.size() / hop);
     juce::Image image (juce::Image::RGB, width, height, true);
     std::vector<float> frame (size);
@@ -329,7 +330,7 @@ void writeSpectrogram (const Signal& y, const juce::File& file)
         std::vector<double> column (height);
         for (int r = 0; r < height; ++r)
         {
-            const auto k = static_cast<size_t> (r * (6000.0 / height) * size / rate);
+            const auto k = static_cast<size_t> (r * (topHz / height) * size / rate);
             column[static_cast<size_t> (r)] = double (spectrum[k][0]) * spectrum[k][0] + double (spectrum[k][1]) * spectrum[k][1];
             loudest = std::max (loudest, column[static_cast<size_t> (r)]);
         }
