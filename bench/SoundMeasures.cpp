@@ -305,10 +305,11 @@ void realVoice()
     std::printf ("   all: %d voiced frames, %.1f %% in tune\n", voiced, 100.0 * inTune / std::max (voiced, 1));
 }
 
-// A grey-scale spectrogram up to 6 kHz, 60 dB deep, louder is darker.
+// A grey-scale spectrogram up to 4 kHz, 60 dB deep, louder is darker.
 void writeSpectrogram (const Signal& y, const juce::File& file)
 {
-    constexpr int size = 2048, hop = 240, height = 256;
+    constexpr int size = 2048, hop = 120, height = 400;
+    constexpr double topHz = 4000.0;
     const int width = static_cast<int> (y.size() / hop);
     juce::Image image (juce::Image::RGB, width, height, true);
     std::vector<float> frame (size);
@@ -329,7 +330,7 @@ void writeSpectrogram (const Signal& y, const juce::File& file)
         std::vector<double> column (height);
         for (int r = 0; r < height; ++r)
         {
-            const auto k = static_cast<size_t> (r * (6000.0 / height) * size / rate);
+            const auto k = static_cast<size_t> (r * (topHz / height) * size / rate);
             column[static_cast<size_t> (r)] = double (spectrum[k][0]) * spectrum[k][0] + double (spectrum[k][1]) * spectrum[k][1];
             loudest = std::max (loudest, column[static_cast<size_t> (r)]);
         }
@@ -379,6 +380,38 @@ void writeSpectrograms (const juce::File& folder)
     std::printf ("\nSpectrograms and audio of %s through every voice are in %s\n", files.front().getFileName().toRawUTF8(),
                  folder.getFullPathName().toRawUTF8());
 }
+void guards()
+{
+    std::printf ("\nGuards: steady-tone pitch (target within +-1 cent at every ratio), ratio 1 signal-to-error (>= 110 dB),\n"
+                 "latency (one block)\n   cents by ratio:");
+    const auto steady = sungA (220.0, 0.0).render (rate, 2.0);
+    const size_t from = latency() + static_cast<size_t> (0.4 * rate), to = steady.samples.size() - latency() / 2;
+    double worst = 0.0;
+    for (int i = 0; i <= 16; ++i)
+    {
+        const double ratio = 0.5 + 0.1 * i;
+        const auto out = shift (steady.samples, ratio);
+        const auto followed = followFundamental (out, shiftedCycles (steady.cycles, ratio, latency()), rate, 220.0 * ratio);
+        const double hz = (followed[to] - followed[from]) * rate / double (to - from);
+        const double cents = 1200.0 * std::log2 (hz / (220.0 * ratio));
+        worst = std::max (worst, std::abs (cents));
+        std::printf (" %.1f:%+.2f", ratio, cents);
+    }
+    std::printf ("\n   worst %.2f cents\n", worst);
+
+    const auto out = shift (steady.samples, 1.0);
+    double signal = 0.0, error = 0.0;
+    for (size_t n = from; n < to; ++n)
+    {
+        const double expected = steady.samples[n - latency()];
+        signal += expected * expected;
+        error += (out[n] - expected) * (out[n] - expected);
+    }
+    PitchShifter shifter;
+    shifter.configure (1, blockSamples(), intervalSamples(), false);
+    std::printf ("   ratio 1: %.1f dB; latency %d + %d samples\n", decibels (signal) - decibels (error), shifter.inputLatency(),
+                 shifter.outputLatency());
+}
 }
 
 int main (int argc, char** argv)
@@ -390,6 +423,7 @@ int main (int argc, char** argv)
     octaveDownFormant();
     partialWarble();
     realVoice();
+    guards();
     if (argc == 3 && std::string (argv[1]) == "--spectrograms")
         writeSpectrograms (juce::File (argv[2]));
     return 0;

@@ -120,7 +120,14 @@ void HarmoraPanel::finishRecording()
     // A refused load leaves its own text, and the recording stays on disk unloaded. The
     // paths compare as the platform compares file names.
     if (hasTake() && processor.loadedFilePath == recording)
-        setStatus (stringFromUtf8 ("Gravação salva em Documentos\\Harmora\\Gravações. Clique em OUVIR."), false);
+    {
+        // A disk that filled up kept only the start of the take, which is loaded all the same.
+        const auto diskProblem = processor.recordingDiskProblem();
+        if (diskProblem.isNotEmpty())
+            setStatus (diskProblem, true);
+        else
+            setStatus (stringFromUtf8 ("Gravação salva em Documentos\\Harmora\\Gravações. Clique em OUVIR."), false);
+    }
 }
 
 void HarmoraPanel::togglePreview()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -26,15 +27,11 @@ constexpr int maxGlideBins = 2;
 constexpr int glideDivisor = 16;
 constexpr float onsetRise = 8.0f;
 
-// Hann window main lobe at an offset of d bins, relative to its centre.
-float hannLobe (float d)
-{
-    d = std::min (std::abs (d), 0.5f);
-    if (d < 1.0e-4f)
-        return 1.0f;
-    const float x = 3.14159265f * d;
-    return std::sin (x) / (x * (1.0f - d * d));
-}
+// A steady Hann-windowed partial puts this many times its peak bin's energy (when it is
+// centred on a bin) into the bins around it, wherever it falls between bins.
+constexpr float lobeEnergy = 1.5f;
+// Bins counted on the open side of the first and the last peak.
+constexpr int lobeBins = 4;
 }
 
 PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
@@ -58,6 +55,7 @@ PeakLockedVocoder::PeakLockedVocoder (int fftSize, int hopSamples)
 void PeakLockedVocoder::reset()
 {
     earlierCount = 0;
+    envelope.forget();
     std::fill (outputRe.begin(), outputRe.end(), 0.0f);
     std::fill (outputIm.begin(), outputIm.end(), 0.0f);
 }
@@ -79,6 +77,8 @@ void PeakLockedVocoder::process (const float* frame, float* result, const ShiftS
         measureLevels();
         envelope.analyse (logMagnitude.data(), peakBins.data(), peakLevels.data(), peakCount);
     }
+    else
+        envelope.forget();
     placePeaks (settings.map);
     synthesise (settings, withEnvelope);
 
@@ -122,6 +122,7 @@ void PeakLockedVocoder::findPeaks()
         peak.bin = k;
         peak.inputPhase = std::atan2 (spectrum[k][1], spectrum[k][0]);
         peak.inputBin = k + (curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0);
+        peak.averageBin = peak.inputBin;
         peakBins[static_cast<size_t> (peakCount)] = k;
         ++peakCount;
     }
@@ -146,12 +147,19 @@ void PeakLockedVocoder::followPeaks()
             || earlierMagnitudes[static_cast<size_t> (nearest)] * onsetRise < magnitude[static_cast<size_t> (peak.bin)])
             continue;
 
-        // A followed partial's frequency is its phase advance over the hop, unwrapped next
-        // to the average of its two positions.
+        // A followed partial's mean frequency over the hop is its phase advance, unwrapped
+        // next to the average of its two positions. That mean lags the frame's centre by
+        // half a hop; on a glide (speech moves tens of semitones a second) the lag would
+        // put the shifted pitch behind, so the frequency at the centre is extrapolated
+        // from the last two means.
         peak.earlier = nearest;
         const double advance = (peak.inputPhase - earlier.inputPhase) / twoPi;
         const double turns = 0.5 * (peak.bin + earlier.bin) * hop / size;
-        peak.inputBin = (advance + std::round (turns - advance)) * size / hop;
+        peak.averageBin = (advance + std::round (turns - advance)) * size / hop;
+        peak.inputBin = peak.averageBin + 0.5 * (peak.averageBin - earlier.averageBin);
+
+        // A partial lies within its peak's main lobe; an estimate outside it is a wrong match.
+        peak.inputBin = std::clamp (peak.inputBin, peak.bin - 2.0, peak.bin + 2.0);
     }
 }
 
@@ -162,12 +170,18 @@ void PeakLockedVocoder::measureLevels()
     for (int k = 0; k < bins; ++k)
         logMagnitude[static_cast<size_t> (k)] = std::log (std::max (magnitude[static_cast<size_t> (k)], floor));
 
-    // A partial between two bins reads low by the window's main-lobe shape there.
+    // A partial's level from the energy of the bins nearer to it than to its neighbours:
+    // its peak bin alone reads low by where the partial falls between two bins and by how
+    // far a glide has spread it, and the envelope would tremble with a vibrato.
     for (int p = 0; p < peakCount; ++p)
     {
-        const auto& peak = peaks[static_cast<size_t> (p)];
-        peakLevels[static_cast<size_t> (p)] = logMagnitude[static_cast<size_t> (peak.bin)]
-                                              - std::log (hannLobe (static_cast<float> (peak.inputBin - peak.bin)));
+        const int bin = peaks[static_cast<size_t> (p)].bin;
+        const int from = p > 0 ? (peaks[static_cast<size_t> (p) - 1].bin + bin + 1) / 2 : std::max (0, bin - lobeBins);
+        const int to = p + 1 < peakCount ? (bin + peaks[static_cast<size_t> (p) + 1].bin) / 2 : std::min (bins - 1, bin + lobeBins);
+        float energy = 0.0f;
+        for (int k = from; k <= to; ++k)
+            energy += magnitude[static_cast<size_t> (k)] * magnitude[static_cast<size_t> (k)];
+        peakLevels[static_cast<size_t> (p)] = 0.5f * std::log (std::max (energy / lobeEnergy, floor * floor));
     }
 }
 
@@ -183,7 +197,7 @@ void PeakLockedVocoder::placePeaks (const FrequencyMap& map)
             continue;
 
         peak.outputPhase = peak.earlier >= 0 ? wrapPhase (earlierPeaks[static_cast<size_t> (peak.earlier)].outputPhase
-                                                          + twoPi * hop / size * peak.outputBin)
+                                                          + twoPi * hop / size * map.forward (peak.averageBin))
                                              : peak.inputPhase;
         const double turn = peak.outputPhase - peak.inputPhase;
         peak.rotationRe = static_cast<float> (std::cos (turn));
@@ -221,12 +235,28 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         const auto ownedFrom = static_cast<float> (p > 0 ? 0.5 * (peaks[static_cast<size_t> (p) - 1].inputBin + peak.inputBin) : 0.0);
         const auto ownedTo = static_cast<float> (p + 1 < peakCount ? 0.5 * (peak.inputBin + peaks[static_cast<size_t> (p) + 1].inputBin) : lastBin);
 
+        // Those bins, though, would also repeat the skirts of the peak's own lobe, which
+        // a glide widens over a long frame, as a rough hiss between the harmonics. They
+        // take no more than the valley beside the peak, and the less, the more the peak
+        // stands out of it: noise, whose peaks barely do, keeps its level.
+        const float top = magnitude[static_cast<size_t> (peak.bin)];
+        const auto valleyAt = [&] (float bin) {
+            const float valley = magnitude[static_cast<size_t> (std::lround (bin))];
+            return top > 0.0f ? valley * std::sqrt (valley / top) : 0.0f;
+        };
+        const float lowValley = p > 0 ? valleyAt (ownedFrom) : std::numeric_limits<float>::max();
+        const float highValley = p + 1 < peakCount ? valleyAt (ownedTo) : std::numeric_limits<float>::max();
+
         const auto shift = static_cast<float> (peak.outputBin - peak.inputBin);
         for (int j = start; j < end; ++j)
         {
             float source = static_cast<float> (j) - shift;
+            float ceiling = std::numeric_limits<float>::max();
             if (source < ownedFrom || source > ownedTo)
+            {
                 source = static_cast<float> (settings.map.inverse (j));
+                ceiling = j < peak.outputBin ? lowValley : highValley;
+            }
             if (source < 0.0f || source > lastBin)
             {
                 outputRe[static_cast<size_t> (j)] = 0.0f;
@@ -237,8 +267,8 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
             const auto below = std::min (static_cast<int> (source), bins - 2);
             const float fraction = source - static_cast<float> (below);
             const int nearest = fraction < 0.5f ? below : below + 1;
-            float amplitude = magnitude[static_cast<size_t> (below)]
-                              + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]);
+            float amplitude = std::min (ceiling, magnitude[static_cast<size_t> (below)]
+                                                     + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]));
 
             if (withEnvelope)
             {

@@ -43,7 +43,8 @@ private:
     {
         int bin;
         double inputPhase;  // at the frame's centre
-        double inputBin;    // the partial's frequency in bins
+        double inputBin;    // the partial's frequency at the frame's centre, in bins
+        double averageBin;  // its mean frequency over the hop before, in bins
         double outputBin;   // where the map puts it
         double outputPhase;
         int earlier;        // the same partial among the previous frame's peaks, or -1

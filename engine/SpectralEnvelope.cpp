@@ -18,6 +18,10 @@ constexpr int unvoicedCutoffDivisor = 40;
 
 // A peak is dropped when a louder one lies within this part of the harmonic spacing.
 constexpr float prominenceSpan = 0.75f;
+
+// The previous frame's share of each envelope (30 ms frames: a time constant of about
+// 45 ms, quicker than a vowel changes, slower than a vibrato moves the partials).
+constexpr float carriedOver = 0.5f;
 }
 
 SpectralEnvelope::SpectralEnvelope (int bins)
@@ -34,7 +38,7 @@ void SpectralEnvelope::analyse (const float* logMagnitude, const int* peakBins, 
 {
     if (peakCount == 0)
     {
-        std::copy (logMagnitude, logMagnitude + lastBin + 1, envelope.begin());
+        take (logMagnitude);
         return;
     }
 
@@ -129,5 +133,13 @@ void SpectralEnvelope::smooth (int period)
     }
 
     transform.run();
-    std::copy (transform.output(), transform.output() + lastBin + 1, envelope.begin());
+    take (transform.output());
+}
+
+void SpectralEnvelope::take (const float* fresh)
+{
+    for (int k = 0; k <= lastBin; ++k)
+        envelope[static_cast<size_t> (k)] = hasEarlier ? carriedOver * envelope[static_cast<size_t> (k)] + (1.0f - carriedOver) * fresh[k]
+                                                       : fresh[k];
+    hasEarlier = true;
 }

@@ -9,6 +9,8 @@
 // above their neighbours within most of a harmonic spacing, so it runs over the
 // harmonics, not through the valleys between them), which is then cepstrally smoothed
 // with a lifter below the pitch period. The period comes from the frame's cepstrum.
+// Each envelope carries a share of the previous frame's, so it moves as the vocal tract
+// does rather than jittering as partials glide over the bins.
 class SpectralEnvelope
 {
 public:
@@ -17,6 +19,9 @@ public:
     // logMagnitude: natural log of |X| per bin. Peaks ascend by bin; levels are the
     // peaks' log amplitudes (corrected for where the partial falls between bins).
     void analyse (const float* logMagnitude, const int* peakBins, const float* peakLevels, int peakCount);
+
+    // The next envelope stands on its own, without the previous frame's share.
+    void forget() { hasEarlier = false; }
 
     // Natural-log envelope at a fractional bin, held constant past the ends.
     float at (float bin) const
@@ -34,6 +39,7 @@ private:
     int findPitchPeriod (const float* logMagnitude);
     void joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing);
     void smooth (int period);
+    void take (const float* fresh);
 
     int lastBin;
     int fftSize;
@@ -41,4 +47,5 @@ private:
     std::vector<int> keptBins;
     std::vector<float> keptLevels;
     std::vector<float> envelope;
+    bool hasEarlier = false;
 };

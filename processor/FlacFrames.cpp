@@ -2,6 +2,10 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+
 namespace
 {
 FLAC__StreamDecoderReadStatus readFromStream (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)

@@ -9,12 +9,6 @@
 #include "processor/TakeFileReader.h"
 #include "processor/UserFolders.h"
 
-#if JucePlugin_Build_Standalone
- // Only the holder's lookup is used; it finds nothing outside the standalone program.
- #include <juce_audio_utils/juce_audio_utils.h>
- #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,10 +17,6 @@
 namespace
 {
 constexpr int chunkSamples = 64;
-constexpr double maximumTakeSeconds = 60.0 * 15.0;
-constexpr int recordingFifoSamples = 32768;
-constexpr int fileBufferBytes = 32768;
-constexpr int recordingBits = 24;
 
 const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
 
@@ -36,15 +26,6 @@ float finiteOr (const std::atomic<float>* value, float fallback)
 {
     const float v = value->load();
     return std::isfinite (v) ? v : fallback;
-}
-
-// "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
-juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
-{
-    auto file = folder.getChildFile (name + ".wav");
-    for (int n = 2; file.exists(); ++n)
-        file = folder.getChildFile (name + " (" + juce::String (n) + ").wav");
-    return file;
 }
 
 juce::File harmoraDocumentsFolder()
@@ -83,6 +64,9 @@ const juce::String HarmoraProcessor::getName() const { return "Harmora"; }
 
 void HarmoraProcessor::prepareToPlay (double sampleRate, int)
 {
+    // Samples at the new rate would play at the wrong speed in the recording's file.
+    recorder.deviceRateChanged (sampleRate);
+
     engine.prepare (sampleRate);
 
     latencySamples = engine.getLatencySamples();
@@ -126,7 +110,7 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // The standalone program's speakers would feed back into the microphone being recorded.
     // The dry line goes on, so the input comes back in time when the recording stops.
-    if (feedRecording (buffer, numInputs) && wrapperType == wrapperType_Standalone)
+    if (recorder.feed (buffer, numInputs) && wrapperType == wrapperType_Standalone)
     {
         passDelayedInput (buffer, numInputs);
         buffer.clear();
@@ -232,7 +216,7 @@ void HarmoraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 
     // A take being recorded goes on while the host bypasses the effect.
     const int numInputs = getTotalNumInputChannels();
-    feedRecording (buffer, numInputs);
+    recorder.feed (buffer, numInputs);
     passDelayedInput (buffer, numInputs);
     voicesStale = true;
     detectedNote = -1;
@@ -488,123 +472,23 @@ bool HarmoraProcessor::startRecording (juce::String& error)
         return false;
     }
 
-    const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
     const auto folder = harmoraDocumentsFolder().getChildFile (stringFromUtf8 ("Gravações"));
-
-    if (folder.createDirectory().failed())
-    {
-        error = stringFromUtf8 ("Não foi possível criar a pasta ") + folder.getFullPathName();
-        return false;
-    }
-
-    // The stamp has one-second resolution: a recording started in the same second as an
-    // earlier one is named "... (2).wav" rather than appended to or replacing it.
-    const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, fileBufferBytes);
-    if (stream->failedToOpen())
-    {
-        error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
-        return false;
-    }
-
-    const int channels = juce::jlimit (1, 2, getTotalNumInputChannels());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), currentSampleRate, (unsigned int) channels, recordingBits, {}, 0));
-    if (writer == nullptr)
-    {
-        error = stringFromUtf8 ("Erro ao criar o arquivo da gravação.");
-        return false;
-    }
-    stream.release();    // the writer owns it now
-
-    recordingChannels = channels;
-    previewing = false;
-    recordingThread.startThread();
-
-    restoreMuteInput = false;
-    if (auto* muteInput = getStandaloneMuteInput(); muteInput != nullptr && (bool) muteInput->getValue())
-    {
-        muteInput->setValue (false);
-        mutedInputOption.referTo (*muteInput);
-        restoreMuteInput = true;
-    }
-
-    recordingFile = file;
-    recordedSamples = 0;
-    inputPeak = 0.0f;
-    recordingWriter = std::make_unique<RecordingFifo> (writer.release(), recordingThread, recordingFifoSamples);
-
-    // Published last, so the first block that sees the writer counts from zero.
-    const juce::ScopedLock lock (recordingLock);
-    activeWriter = recordingWriter.get();
-    return true;
+    return recorder.start (folder, currentSampleRate, juce::jlimit (1, 2, getTotalNumInputChannels()), error);
 }
 
 juce::File HarmoraProcessor::stopRecording()
 {
-    if (! isRecording())
-        return {};
-
-    {
-        const juce::ScopedLock lock (recordingLock);
-        activeWriter = nullptr;
-    }
-
-    // Writes what the FIFO still holds, completes the header and closes the file.
-    recordingWriter.reset();
-
-    if (restoreMuteInput)
-    {
-        mutedInputOption.setValue (true);
-        mutedInputOption.referTo (juce::Value());
-    }
-    restoreMuteInput = false;
-
-    return recordingFile;
+    return recorder.stop();
 }
 
-bool HarmoraProcessor::feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs)
+juce::String HarmoraProcessor::recordingDiskProblem() const
 {
-    const juce::ScopedTryLock tryLock (recordingLock);
-    auto* writer = activeWriter.load();
-
-    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1
-        || ! ((double) recordedSamples.load() < currentSampleRate * maximumTakeSeconds))
-        return false;
-
-    const int numSamples = buffer.getNumSamples();
-    const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
-
-    // A block the FIFO has no room for is lost from the file but still counted.
-    writer->write (inputs, numSamples);
-    recordedSamples += numSamples;
-
-    // Only the input channels: an output-only channel may still hold an earlier block.
-    float peak = 0.0f;
-    for (int c = 0; c < std::min (numInputs, buffer.getNumChannels()); ++c)
-        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
-    if (peak > inputPeak.load())
-        inputPeak = peak;
-
-    return true;
+    return recorder.diskProblem();
 }
 
 bool HarmoraProcessor::isPrepared() const { return ! dryDelayL.empty(); }
 bool HarmoraProcessor::isRendering() const { return renderer.isThreadRunning(); }
-bool HarmoraProcessor::isRecording() const { return activeWriter.load() != nullptr; }
-
-juce::Value* getStandaloneMuteInput()
-{
-   #if JucePlugin_Build_Standalone
-    if (juce::JUCEApplicationBase::isStandaloneApp())
-        if (auto* holder = juce::StandalonePluginHolder::getInstance())
-            return &holder->getMuteInputValue();
-   #endif
-
-    return nullptr;
-}
+bool HarmoraProcessor::isRecording() const { return recorder.isRecording(); }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -6,8 +6,8 @@
 
 #include "engine/HarmonyEngine.h"
 #include "processor/HarmonySettings.h"
+#include "processor/InputRecorder.h"
 #include "processor/LoadedTake.h"
-#include "processor/RecordingFifo.h"
 #include "processor/StemRenderer.h"
 #include "update/Atualizacao.h"
 
@@ -82,6 +82,10 @@ public:
     // File when no recording was running.
     juce::File stopRecording();
 
+    // Message thread. After a stop: the text that tells the user that the disk took the
+    // recording only in part, or empty.
+    juce::String recordingDiskProblem() const;
+
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> detectedNote { -1 };
 
@@ -125,36 +129,19 @@ public:
     StemRenderer renderer;
 
 private:
-    juce::TimeSliceThread recordingThread { "Harmora - gravacao" };
-    std::unique_ptr<RecordingFifo> recordingWriter;
-    // Guards the hand-over of activeWriter; the audio thread only tries it.
-    juce::CriticalSection recordingLock;
+    InputRecorder recorder { [this] { previewing = false; } };
 
 public:
-    // Non-null exactly while a recording runs.
-    std::atomic<RecordingFifo*> activeWriter { nullptr };
-    // Input samples offered to the writer, also those its FIFO had no room for.
-    std::atomic<juce::int64> recordedSamples { 0 };
-    // Largest input magnitude since the editor last exchanged it with 0.
-    std::atomic<float> inputPeak { 0.0f };
+    // The recording's state as the editor reads it; InputRecorder tells their rules.
+    std::atomic<RecordingFifo*>& activeWriter { recorder.activeWriter };
+    std::atomic<juce::int64>& recordedSamples { recorder.recordedSamples };
+    std::atomic<float>& inputPeak { recorder.inputPeak };
 
-private:
-    int recordingChannels = 2;
-    juce::File recordingFile;
-    bool restoreMuteInput = false;
-    // Refers to the standalone program's "Mute audio input" option that the start switched
-    // off, so the stop can switch it on even while the framework is tearing its holder down.
-    juce::Value mutedInputOption;
-
-public:
     // The process's one update checker: the first processor makes it, the last one's
     // release destroys it, after the recording has stopped and before the threads go.
     juce::SharedResourcePointer<harmora::Atualizacao> updateChecker;
 
 private:
-
-    // The block callback's recording tap; true when this block was recorded.
-    bool feedRecording (const juce::AudioBuffer<float>& buffer, int numInputs);
     // Runs the live input through the dry line alone and writes it, delayed, to the output.
     void passDelayedInput (juce::AudioBuffer<float>& buffer, int numInputs);
     // Writes one frame into the dry line; returns the frame written latency samples earlier.
@@ -175,6 +162,3 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmoraProcessor)
 };
 
-// The standalone program's "Mute audio input" option; null in the plug-in and whenever
-// the framework's standalone holder does not exist.
-juce::Value* getStandaloneMuteInput();

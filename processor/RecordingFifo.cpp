@@ -6,11 +6,13 @@ namespace
 constexpr int idleMilliseconds = 5;
 }
 
-RecordingFifo::RecordingFifo (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, int fifoSamples)
+RecordingFifo::RecordingFifo (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, int fifoSamples,
+                              int headerIntervalSamples)
     : writer (w),
       thread (t),
       fifo (fifoSamples),
-      buffer ((int) w->getNumChannels(), fifoSamples)
+      buffer ((int) w->getNumChannels(), fifoSamples),
+      headerInterval (headerIntervalSamples)
 {
     thread.addTimeSliceClient (this);
 }
@@ -58,5 +60,12 @@ int RecordingFifo::writePending()
         writer->writeFromAudioSampleBuffer (buffer, start2, size2);
 
     fifo.finishedRead (size1 + size2);
+
+    samplesSinceHeader += size1 + size2;
+    if (headerInterval > 0 && samplesSinceHeader >= headerInterval)
+    {
+        writer->flush();
+        samplesSinceHeader = 0;
+    }
     return size1 + size2;
 }

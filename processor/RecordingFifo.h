@@ -11,8 +11,11 @@
 class RecordingFifo : private juce::TimeSliceClient
 {
 public:
-    // Takes ownership of writer; the FIFO holds fifoSamples samples per channel.
-    RecordingFifo (juce::AudioFormatWriter* writer, juce::TimeSliceThread& thread, int fifoSamples);
+    // Takes ownership of writer; the FIFO holds fifoSamples samples per channel. After
+    // every headerIntervalSamples samples written the writer brings its file's header up
+    // to date (0: only when it is deleted).
+    RecordingFifo (juce::AudioFormatWriter* writer, juce::TimeSliceThread& thread, int fifoSamples,
+                   int headerIntervalSamples = 0);
 
     // Writes what the FIFO still holds, then deletes the writer (which completes its file).
     ~RecordingFifo() override;
@@ -31,6 +34,8 @@ private:
     juce::TimeSliceThread& thread;
     juce::AbstractFifo fifo;
     juce::AudioBuffer<float> buffer;
+    const int headerInterval;
+    int samplesSinceHeader = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RecordingFifo)
 };

@@ -1,5 +1,7 @@
 #include "processor/SavedState.h"
 
+#include "processor/StateTextGrammar.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,63 +13,6 @@ constexpr juce::uint32 stateMagic = 0x21324356;
 
 // A state of twenty parameters is under 2 KB; the limit leaves room for many more.
 constexpr int maximumStateTextBytes = 64 * 1024;
-
-constexpr juce::juce_wchar largestCodePoint = 0x10ffff;
-
-int digitValue (char c, int base)
-{
-    const int value = c >= '0' && c <= '9' ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                    : 99;
-    return value < base ? value : -1;
-}
-
-// True when every numeric character reference, "&#...;" or "&#x...;", has at least one
-// digit, ends with ';' and names a code point within Unicode. The parser reads past the
-// end of the text after an unterminated hexadecimal one.
-bool numericReferencesAreWellFormed (const char* text, int length)
-{
-    for (int i = 0; i + 1 < length; ++i)
-    {
-        if (text[i] != '&' || text[i + 1] != '#')
-            continue;
-
-        int j = i + 2;
-        const bool hex = j < length && (text[j] == 'x' || text[j] == 'X');
-        const int base = hex ? 16 : 10;
-        if (hex)
-            ++j;
-
-        const int firstDigit = j;
-        juce::int64 value = 0;
-        for (; j < length && digitValue (text[j], base) >= 0; ++j)
-        {
-            value = value * base + digitValue (text[j], base);
-            if (value > largestCodePoint)
-                return false;
-        }
-
-        if (j == firstDigit || j >= length || text[j] != ';')
-            return false;
-    }
-    return true;
-}
-
-// True when the text holds no processing instruction ("<?...?>") other than the XML
-// declaration at its start. Inside an element, one followed by text makes the parser
-// go back to where it started, forever.
-bool onlyTheDeclarationIsAProcessingInstruction (const char* text, int length)
-{
-    int start = 0;
-    while (start < length && juce::CharacterFunctions::isWhitespace (text[start]))
-        ++start;
-
-    for (int i = start + 1; i + 1 < length; ++i)
-        if (text[i] == '<' && text[i + 1] == '?')
-            return false;
-    return true;
-}
 
 // The number that the text begins with, after blanks and a '+', or 0: what the framework
 // reads from it, without its reader's overflow on exponents of many digits.
@@ -102,8 +47,7 @@ std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeI
 
     if (length > maximumStateTextBytes
         || ! juce::CharPointer_UTF8::isValidString (text, length)
-        || ! numericReferencesAreWellFormed (text, length)
-        || ! onlyTheDeclarationIsAProcessingInstruction (text, length))
+        || ! hasPlainStateXmlShape (text, length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));

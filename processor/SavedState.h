@@ -7,9 +7,8 @@
 // The XML of state data in the framework's binary form ("VC2!", length, text), or null
 // when the data is not in that form or its text is one that the framework's XML parser
 // cannot be trusted with: invalid UTF-8, far larger than any state this processor
-// writes, a malformed character reference or one beyond Unicode, or a processing
-// instruction other than the declaration. Such text can make the parser loop forever or
-// read past its end, so it never reaches it.
+// writes, or XML of any other shape than a saved state's. Such text can make the parser
+// loop forever or read past its end, so it never reaches it.
 std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeInBytes);
 
 // Every parameter value in a state tree that is not a finite number becomes the

@@ -15,6 +15,9 @@ constexpr int blockSize = 64;
 constexpr int streamBufferBytes = 32768;
 constexpr int bitsPerSample = 24;
 constexpr float blockPhaseShare = 0.9f;
+// A stem is written in this many slices, with a look at the stop request before each:
+// a small share of even the longest stem, and as many steps whatever its length.
+constexpr int writeSlices = 64;
 }
 
 juce::String stemFileName (int voice)
@@ -112,7 +115,7 @@ void StemRenderer::render()
     {
         if (threadShouldExit())
         {
-            errorMessage = "Cancelado.";
+            cancelRender();
             return;
         }
 
@@ -209,11 +212,28 @@ bool StemRenderer::writeWav (const juce::File& file, const juce::AudioBuffer<flo
     }
     auto* fileStream = stream.release();    // the writer owns it now
 
+    // In slices, so that a stop request, which comes from the processor's deletion, ends
+    // the render at once instead of after every remaining stem.
+    const int length = buffer.getNumSamples();
+    const int slice = std::max (1, (length + writeSlices - 1) / writeSlices);
+    bool written = true;
+    for (int start = 0; written && start < length; start += slice)
+    {
+        if (threadShouldExit())
+        {
+            writer.reset();
+            file.deleteFile();
+            cancelRender();
+            return false;
+        }
+
+        written = writer->writeFromAudioSampleBuffer (buffer, start, std::min (slice, length - start));
+    }
+
     // The stream's last buffered bytes and the final header reach the disk only when they
     // are flushed, and a full disk may take them only in part: the file must then be as
     // long as what was written into it.
-    bool written = writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples())
-                   && writer->flush();
+    written = written && writer->flush();
     if (written)
     {
         fileStream->flush();
@@ -222,10 +242,22 @@ bool StemRenderer::writeWav (const juce::File& file, const juce::AudioBuffer<flo
 
     if (! written)
     {
+        // A stem cut short would load as one that is complete.
+        writer.reset();
+        file.deleteFile();
         errorMessage = "Erro ao gravar " + name;
         return false;
     }
 
     writtenFiles.add (file);
     return true;
+}
+
+void StemRenderer::cancelRender()
+{
+    // However far the render got, a cancelled one leaves no stem behind.
+    for (const auto& file : writtenFiles)
+        file.deleteFile();
+    writtenFiles.clear();
+    errorMessage = "Cancelado.";
 }

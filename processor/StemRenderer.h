@@ -40,6 +40,7 @@ public:
 private:
     void render();
     bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer);
+    void cancelRender();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemRenderer)
 };

@@ -1,12 +1,12 @@
 #include "processor/TakeFileReader.h"
 
+#include "processor/ContainerChunks.h"
 #include "processor/FlacFrames.h"
 #include "processor/MpegFrames.h"
 #include "processor/Parameters.h"
 #include "processor/TakeBuffers.h"
 
 #include <limits>
-#include <new>
 
 namespace
 {
@@ -104,6 +104,15 @@ TakeFileReader::TakeFileReader()
 
 bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String& error)
 {
+    const auto damaged = [&]
+    {
+        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
+        return false;
+    };
+
+    if (juce::FileInputStream stream (file); stream.openedOk() && ! chunksFitInFile (stream))
+        return damaged();
+
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || (reader->getFormatName() == "MP3 file" && ! fileHoldsMpegAudioFrames (file)))
@@ -111,12 +120,6 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
         error = stringFromUtf8 ("Formato não suportado: ") + file.getFileName();
         return false;
     }
-
-    const auto damaged = [&]
-    {
-        error = stringFromUtf8 ("Arquivo incompleto ou danificado: ") + file.getFileName();
-        return false;
-    };
 
     if (! reportsReadableAudio (*reader))
         return damaged();
@@ -140,11 +143,14 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
 
     juce::AudioBuffer<float> audio ((int) juce::jmin (reader->numChannels, 2u), (int) length);
 
-    // In pieces, so a reader that gives up part of the way ends the load.
+    // In pieces, so a reader that gives up part of the way ends the load. The MP3 reader
+    // gives up wherever the frames end before the length it estimated from the file's size;
+    // the frame count above has judged that already, and the rest reads as silence.
+    const bool mayEndEarly = reader->getFormatName() == "MP3 file";
     for (int done = 0; done < (int) length; done += samplesPerRead)
     {
         const int count = std::min (samplesPerRead, (int) length - done);
-        if (! reader->read (&audio, done, count, done, true, audio.getNumChannels() == 2))
+        if (! reader->read (&audio, done, count, done, true, audio.getNumChannels() == 2) && ! mayEndEarly)
             return damaged();
     }
 

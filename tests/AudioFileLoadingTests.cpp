@@ -123,6 +123,19 @@ juce::MemoryBlock withTail (juce::MemoryBlock header, int extraBytes)
     return header;
 }
 
+// A mono WAV of 500 silent samples followed by a chunk whose header declares far more
+// bytes than follow it.
+juce::MemoryBlock wavWithOversizedChunk (const char* id, int declaredBytes)
+{
+    auto bytes = withTail (wavHeader (1, 8000, 16, 1000), 1000);
+    juce::MemoryOutputStream chunk (bytes, true);
+    chunk.write (id, 4);
+    chunk.writeInt (declaredBytes);
+    chunk.writeRepeatedByte (0, 36);
+    chunk.flush();
+    return bytes;
+}
+
 float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
 {
     float difference = 0.0f;
@@ -217,6 +230,25 @@ TEST (AudioFileLoading, Mp3BehindACoverArtTagOfAnySizeLoads)
     }
 }
 
+TEST (AudioFileLoading, Mp3WithoutAFrameCountThatItsTagMakesLookAFrameLongerLoads)
+{
+    // Twenty silent MPEG-1 Layer III frames (mono, 128 kbit/s at 44.1 kHz: a header and
+    // zeros) and a 528-byte tag at the end: the reader, estimating from the file's size,
+    // expects 21 frames and gives up after the twentieth.
+    constexpr int frameBytes = 417;
+    juce::MemoryBlock bytes ((size_t) frameBytes * 20 + 528, true);
+    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
+    for (int frame = 0; frame < 20; ++frame)
+        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
+    bytes.copyFrom ("TAG", 20 * frameBytes + 400, 3);
+
+    ScratchFolder scratch;
+    HarmoraProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.loadAudioFile (writeBytes (scratch, "tagged.mp3", bytes), error)) << error;
+    EXPECT_EQ (processor.loadedAudio.getNumSamples(), 21 * 1152);
+}
+
 TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
 {
     ScratchFolder scratch;
@@ -237,6 +269,8 @@ TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
         { "32767 channels of 2 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 8191, 8191, 2 }, 8191 * 4), 8191 * 4), "wav" },
         { "32767 channels of 4 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 16383, 16383, 4 }, 16383 * 4), 16383 * 4), "wav" },
         { "32767 channels of 6 bits", withTail (wavHeader ({ 32767, 8000, 8000 * 24575, 24575, 6 }, 24575 * 4), 24575 * 4), "wav" },
+        { "a sampler chunk declaring 1 MB", wavWithOversizedChunk ("smpl", 1 << 20), "wav" },
+        { "a cue chunk declaring 2 GB", wavWithOversizedChunk ("cue ", 0x7ffffff0), "wav" },
         { "a rate of 10 MHz", withTail (wavHeader (1, 10000000, 16, 2000), 2000), "wav" },
         { "an mp3 of its leading info frame alone", juce::MemoryBlock (mp3.getData(), 208), "mp3" },
         { "an mp3 whose info frame claims 13 minutes", mp3ClaimingFrames (30000), "mp3" },

@@ -504,5 +504,5 @@ TEST (HarmonyEngineEndToEnd, OctaveUpVoiceHasNothingBetweenItsHarmonics)
     const auto spectrum = harmonic::orderSpectrum (voice, cycles, rate, latency + (size_t) (0.4 * rate), voice.size(), 440.0);
     const auto found = harmonic::purity (spectrum, 18);
     EXPECT_LT (found.offEnergy, -20.0);
-    EXPECT_LT (found.strongestLine, -25.0);
+    EXPECT_LT (found.strongestLine, -35.0);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/Palette.h"
 #include "tests/support/PanelDriving.h"
+#include "tests/support/SmallDisk.h"
 
 namespace
 {
@@ -335,6 +336,26 @@ TEST_F (PanelTest, ARecordingShorterThanThreeTenthsOfASecondIsDeletedAndOneOfExa
         }
         tick();
     }
+}
+
+TEST_F (PanelTest, ARecordingThatFilledTheDiskIsLoadedAndReportedAsIncomplete)
+{
+    // 64 KiB take less than the recording's 86 KB of samples.
+    const SmallDisk disk (recordingsFolder(), "64k");
+    if (! disk.mounted())
+        GTEST_SKIP() << SmallDisk::skipReason;
+
+    click ("GRAVAR");
+    pushBlocks (*processor, 30, 0.25f);
+    tick();
+    click ("GRAVAR");
+
+    const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (files.size(), 1);
+    expectStatus (utf8 (u8"Arquivo incompleto ou danificado: ") + files.getFirst().getFileName(), errorColour);
+    EXPECT_EQ (processor->loadedFilePath, files.getFirst());
+    EXPECT_GT (processor->loadedAudio.getNumSamples(), 0);
+    EXPECT_LT (processor->loadedAudio.getNumSamples(), 14400);
 }
 
 TEST_F (PanelTest, TheRecordingEndsOnTheFirstTickThatReachesFifteenMinutes)

@@ -180,6 +180,7 @@ TEST (ProcessorState, BadDataChangesNothing)
         { "hex reference cut off by a zero byte", stateWithRawText (std::string ("<Harmora><PARAM id=\"mix\" value=\"&#xff\0;\"/></Harmora>", 52)) },
         { "processing instruction before text in an element",
           stateWithRawText ("<?xml version=\"1.0\"?> <Harmora><PARAM id=\"mix\" value=\"0.1\"/><?x?>></Harmora>") },
+        { "unknown entity holding markup", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\"/>&<a>&#xC;</Harmora>") },
         { "decimal reference beyond Unicode", stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"&#1114112;\"/></Harmora>") },
         { "text far larger than any state",
           stateWithRawText ("<Harmora><PARAM id=\"mix\" value=\"0.1\" pad=\"" + std::string (1 << 20, ' ') + "\"/></Harmora>") },
@@ -193,6 +194,21 @@ TEST (ProcessorState, BadDataChangesNothing)
         processor.setStateInformation (c.data.getData(), (int) c.data.getSize());
         EXPECT_EQ (allValues (processor), allValues (reference));
     }
+}
+
+TEST (ProcessorState, PredefinedEntitiesAndCharacterReferencesAreStillRead)
+{
+    HarmoraProcessor processor;
+    const auto state = stateWithRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Harmora>"
+                                         "<PARAM id=\"mix\" value=\"0&#46;25\"/>"
+                                         "<PARAM id=\"width\" value=\"&#x30;.75\"/>"
+                                         "<PARAM note=\"&amp;&lt;&gt;&quot;&apos;\" id=\"humanize\" value=\"0.125\"/>"
+                                         "</Harmora>");
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), 0.25f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "width"), 0.75f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "humanize"), 0.125f);
 }
 
 TEST (ProcessorState, NonFiniteValuesTakeTheDefaultAndOutOfRangeOnesAreClamped)

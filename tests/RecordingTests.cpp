@@ -2,7 +2,18 @@
 
 #include "processor/HarmoraProcessor.h"
 #include "processor/UserFolders.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WrittenFiles.h"
+
+#include <thread>
+
+#if JUCE_LINUX
+ #include <poll.h>
+ #include <signal.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -375,3 +386,160 @@ TEST_F (RecordingTest, LoadingIsRefusedWhileARenderOrARecordingRuns)
     EXPECT_FALSE (processor->loadAudioFile (take, error));
     EXPECT_EQ (error, "Aguarde terminar de gerar o harmora.");
 }
+
+// Linux only: the recording process is a forked child, killed outright.
+#if JUCE_LINUX
+TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAllButTheLastMoments)
+{
+    const int blocks = 188, blockLength = 512;    // two seconds at 48 kHz
+    int ready[2];
+    ASSERT_EQ (pipe (ready), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Records, tells the parent, and waits to be killed with the file still open.
+        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        processor->prepareToPlay (48000.0, blockLength);
+        juce::String error;
+        if (! processor->startRecording (error))
+            _exit (1);
+
+        // About ten times real time, so the FIFO always has room.
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto block = inputBlock (blockLength, b * blockLength);
+            process (*processor, block);
+            usleep (1000);
+        }
+        usleep (1000 * 1000);
+        if (write (ready[1], "r", 1) != 1)
+            _exit (1);
+        pause();
+        _exit (0);
+    }
+
+    close (ready[1]);
+    pollfd fd { ready[0], POLLIN, 0 };
+    char signal = 0;
+    const bool recorded = poll (&fd, 1, 30000) == 1 && read (ready[0], &signal, 1) == 1;
+    kill (child, SIGKILL);
+    waitpid (child, nullptr, 0);
+    close (ready[0]);
+    ASSERT_TRUE (recorded);
+
+    const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    juce::String error;
+    ASSERT_TRUE (processor->loadAudioFile (files[0], error)) << error;
+
+    // The header is brought up to date every half second.
+    const auto& take = processor->loadedAudio;
+    ASSERT_GE (take.getNumSamples(), blocks * blockLength - 48000);
+    ASSERT_LE (take.getNumSamples(), blocks * blockLength);
+    const auto expected = inputBlock (take.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            ASSERT_NEAR (take.getSample (c, i), expected.getSample (c, i), pcm24Step) << c << " " << i;
+}
+#endif
+
+TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOwnRate)
+{
+    struct Case
+    {
+        const char* what;
+        double newRate;
+        bool fromAnotherThread;
+        bool ends;
+    };
+
+    for (const auto& c : { Case { "same rate, other block size", 48000.0, false, false },
+                           Case { "new rate on the message thread", 44100.0, false, true },
+                           Case { "new rate on another thread", 96000.0, true, true } })
+    {
+        SCOPED_TRACE (c.what);
+        recordingsFolder().deleteRecursively();
+        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        processor->prepareToPlay (48000.0, 512);
+        juce::String error;
+        ASSERT_TRUE (processor->startRecording (error));
+        feed (*processor, 4, 512);
+
+        if (c.fromAnotherThread)
+            std::thread ([&] { processor->prepareToPlay (c.newRate, 256); }).join();
+        else
+            processor->prepareToPlay (c.newRate, 256);
+
+        // What the editor looks at on its next tick.
+        EXPECT_EQ (processor->activeWriter.load() == nullptr, c.ends);
+
+        auto later = inputBlock (256, 4 * 512);
+        process (*processor, later);
+        EXPECT_EQ (processor->recordedSamples.load(), c.ends ? 4 * 512 : 4 * 512 + 256);
+
+        if (! c.ends)
+        {
+            EXPECT_EQ (readWav (processor->stopRecording()).audio.getNumSamples(), 4 * 512 + 256);
+            continue;
+        }
+
+        EXPECT_EQ (processor->stopRecording(), juce::File());
+        const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
+        ASSERT_EQ (files.size(), 1);
+        // Off the message thread the file is closed by the next message.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return readWav (files[0]).audio.getNumSamples() == 4 * 512; }));
+        const auto wav = readWav (files[0]);
+        EXPECT_EQ (wav.sampleRate, 48000.0);
+        const auto expected = inputBlock (4 * 512);
+        for (int i = 0; i < 4 * 512; ++i)
+            ASSERT_NEAR (wav.audio.getSample (1, i), expected.getSample (1, i), pcm24Step) << i;
+    }
+}
+
+// Linux only: the full disk is a tiny tmpfs.
+#if JUCE_LINUX
+TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
+{
+    // 64 KiB hold about a fifth of a second of 24-bit stereo at 48 kHz; one second is recorded.
+    const SmallDisk disk (recordingsFolder(), "64k");
+    if (! disk.mounted())
+        GTEST_SKIP() << SmallDisk::skipReason;
+
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error)) << error;
+    EXPECT_EQ (processor->recordingDiskProblem(), "");
+
+    const int blocks = 94;
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto block = inputBlock (512, b * 512);
+        process (*processor, block);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));    // the FIFO never overflows
+    }
+    const auto file = processor->stopRecording();
+
+    EXPECT_EQ (processor->recordingDiskProblem(),
+               juce::String::fromUTF8 (u8"Arquivo incompleto ou danificado: ") + file.getFileName());
+
+    ASSERT_TRUE (processor->loadAudioFile (file, error)) << error;
+    const auto& take = processor->loadedAudio;
+    EXPECT_GT (take.getNumSamples(), 4096);
+    EXPECT_LT (take.getNumSamples(), blocks * 512);
+    const auto expected = inputBlock (take.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            ASSERT_NEAR (take.getSample (c, i), expected.getSample (c, i), pcm24Step) << c << " " << i;
+
+    // The next recording that reaches the disk whole has nothing to report.
+    file.deleteFile();
+    ASSERT_TRUE (processor->startRecording (error)) << error;
+    feed (*processor, 2, 512);
+    processor->stopRecording();
+    EXPECT_EQ (processor->recordingDiskProblem(), "");
+}
+#endif

@@ -88,3 +88,16 @@ TEST_F (StandaloneMuteInputTest, QuittingDuringARecordingSavesTheMuteSwitchedOnA
     ASSERT_EQ (wav.audio.getNumSamples(), 512);
     EXPECT_NEAR (wav.audio.getSample (0, 100), 0.5f, pcm24Step);
 }
+
+TEST_F (StandaloneMuteInputTest, ADeviceRateChangeEndsTheRecordingAndSwitchesTheMuteBackOn)
+{
+    StandaloneProgram program;
+    program.muteInput() = true;
+
+    juce::String error;
+    ASSERT_TRUE (program.processor().startRecording (error)) << error;
+    program.processor().prepareToPlay (44100.0, 512);
+
+    EXPECT_EQ (program.processor().activeWriter.load(), nullptr);
+    EXPECT_TRUE ((bool) program.muteInput().getValue());
+}

@@ -2,6 +2,7 @@
 
 #include "processor/StemRenderer.h"
 #include "tests/SungTone.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WrittenFiles.h"
 
 #if JUCE_LINUX
@@ -9,7 +10,6 @@
 #endif
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <vector>
 #include <thread>
@@ -278,24 +278,16 @@ TEST_F (StemRendererTest, AFileThatCannotBeWrittenEndsTheRenderAndKeepsTheStemsB
     EXPECT_TRUE (readWav (folder.getChildFile ("00 Voz Original.wav")).opened);
 }
 
-// Linux only: a full disk is made with a tiny tmpfs, and a failing allocation with the
-// address-space resource limit; Windows has neither.
+// Linux only: a full disk is made with a tiny tmpfs.
 #if JUCE_LINUX
 TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer)
 {
     // A filesystem of two pages; the section's stem is larger, yet smaller than the file
     // stream's buffer, so nothing fails before the final flush.
     const auto disk = home.folder.getChildFile ("small-disk");
-    ASSERT_TRUE (disk.createDirectory().wasOk());
-    const auto mountCommand = "mount -t tmpfs -o size=8k tmpfs '" + disk.getFullPathName() + "' 2>/dev/null";
-    if (std::system (mountCommand.toRawUTF8()) != 0)
-        GTEST_SKIP() << "needs a small tmpfs, which only root can mount";
-
-    struct Unmount
-    {
-        juce::File point;
-        ~Unmount() { std::system (("umount '" + point.getFullPathName() + "'").toRawUTF8()); }
-    } unmount { disk };
+    const SmallDisk smallDisk (disk, "8k");
+    if (! smallDisk.mounted())
+        GTEST_SKIP() << SmallDisk::skipReason;
 
     folder = disk.getChildFile ("stems");
     render (sungSection (2, 48000.0, 0.05), settingsWithVoices ({ 2 }));
@@ -303,7 +295,11 @@ TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer
     EXPECT_EQ (renderer.errorMessage, "Erro ao gravar 00 Voz Original.wav");
     EXPECT_TRUE (renderer.writtenFiles.isEmpty());
     EXPECT_LT (renderer.progress.load(), 1.0f);
+    // Its header declares more than the disk took: it would load as a stem cut short.
+    EXPECT_FALSE (folder.getChildFile ("00 Voz Original.wav").exists());
 }
+
+#endif
 
 TEST_F (StemRendererTest, ARenderIntoTheSameFolderReplacesItsStemsInsteadOfAppending)
 {
@@ -339,6 +335,22 @@ TEST_F (StemRendererTest, StoppingTheThreadDuringTheBlocksCancelsWithoutAnyStem)
     EXPECT_LT (renderer.progress.load(), 0.9f);
 }
 
+TEST_F (StemRendererTest, StoppingTheThreadWhileItWritesTheStemsCancelsPromptlyWithoutAnyStem)
+{
+    // Long enough that writing its three stems takes far longer than the stop needs.
+    startRender (sungSection (2, 48000.0, 150.0), settingsWithVoices ({ 2 }));
+    ASSERT_TRUE (waitUntil ([this] { return renderer.progress.load() >= 0.9f; }));
+    const auto stopAsked = std::chrono::steady_clock::now();
+    ASSERT_TRUE (renderer.stopThread (10000));
+    const auto stopTook = std::chrono::steady_clock::now() - stopAsked;
+
+    EXPECT_EQ (renderer.errorMessage, "Cancelado.");
+    EXPECT_TRUE (renderer.writtenFiles.isEmpty());
+    EXPECT_TRUE (fileNamesIn (folder).isEmpty());
+    // The destructor's wait is 10 s; a prompt stop stays far below it.
+    EXPECT_LT (stopTook, std::chrono::seconds (2));
+}
+
 TEST_F (StemRendererTest, DestroyingTheRendererDuringTheBlocksLeavesAnEmptyFolder)
 {
     auto doomed = std::make_unique<StemRenderer>();
@@ -354,6 +366,9 @@ TEST_F (StemRendererTest, DestroyingTheRendererDuringTheBlocksLeavesAnEmptyFolde
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }
 
+// Linux only: the failing allocation comes from an address-space resource limit, which
+// Windows does not have.
+#if JUCE_LINUX
 TEST_F (StemRendererTest, ARenderWhoseBuffersCannotBeAllocatedEndsWithAnError)
 {
     // A section that claims far more samples than the address space allows for its

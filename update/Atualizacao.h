@@ -18,6 +18,7 @@ public:
     static constexpr int defaultWorkerWaitMs = 20000;
 
     Atualizacao();
+    // With another longest wait for the worker on destruction (tests).
     explicit Atualizacao (int workerWaitMs);
     ~Atualizacao() override;
 
@@ -43,6 +44,7 @@ public:
     // Download address of the last accepted answer that offered a version.
     juce::String downloadUrl;
 
+private:
     // What the worker touches while it requests. Jobs hold it with the checker, so a worker
     // still inside a request when the destructor stops waiting finds it intact.
     struct RequestSlot
@@ -55,7 +57,6 @@ public:
     // Worker thread: performs the request and returns the parsed body, or a void var.
     static juce::var fetchJson (const juce::String& url, RequestSlot& slot);
 
-private:
     static void runCheckJob (Atualizacao* checker, std::shared_ptr<std::atomic<bool>> alive,
                              std::shared_ptr<RequestSlot> slot, const juce::String& url);
     void handleUpdateResponse (const juce::var& json);

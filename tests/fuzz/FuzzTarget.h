@@ -22,3 +22,4 @@ struct FuzzTarget
 };
 
 extern const FuzzTarget stateRestoreTarget;
+extern const FuzzTarget fileLoadingTarget;

@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 
+// The two functions that libFuzzer calls.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
     // A home whose update service is a closed port on this machine, before the target

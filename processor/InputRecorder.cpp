@@ -1,0 +1,236 @@
+#include "processor/InputRecorder.h"
+
+#include "processor/Parameters.h"
+
+#if JucePlugin_Build_Standalone
+ // Only the holder's lookup is used; it finds nothing outside the standalone program.
+ #include <juce_audio_utils/juce_audio_utils.h>
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#endif
+
+#include <algorithm>
+
+namespace
+{
+constexpr int recordingFifoSamples = 32768;
+constexpr int recordingBits = 24;
+constexpr double maximumRecordingSeconds = 60.0 * 15.0;
+// How often the recording thread brings the header up to date with the samples written.
+constexpr double headerUpdateSeconds = 0.5;
+
+const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
+
+// "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
+juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
+{
+    auto file = folder.getChildFile (name + ".wav");
+    for (int n = 2; file.exists(); ++n)
+        file = folder.getChildFile (name + " (" + juce::String (n) + ").wav");
+    return file;
+}
+
+// The recording's file stream. It writes through an unbuffered file stream, so that the
+// WAV writer counts only samples whose bytes reached the file and its header stays true
+// to them when the disk fills up. A write that the disk takes only in part is cut off
+// again and noted.
+class RecordingFileStream final : public juce::OutputStream
+{
+public:
+    RecordingFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, std::atomic<bool>& failedFlag)
+        : file (std::move (fileStream)), failed (failedFlag)
+    {
+    }
+
+    void flush() override { file->flush(); }
+    bool setPosition (juce::int64 position) override { return file->setPosition (position); }
+    juce::int64 getPosition() override { return file->getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto start = file->getPosition();
+        if (file->write (data, numBytes))
+            return true;
+
+        failed = true;
+        if (file->setPosition (start))
+            file->truncate();
+        return false;
+    }
+
+private:
+    std::unique_ptr<juce::FileOutputStream> file;
+    std::atomic<bool>& failed;
+};
+}
+
+InputRecorder::InputRecorder (std::function<void()> startCallback) : whenStarting (std::move (startCallback)) {}
+
+InputRecorder::~InputRecorder()
+{
+    cancelPendingUpdate();
+    stop();
+    finishWithdrawnRecording();
+}
+
+bool InputRecorder::start (const juce::File& folder, double sampleRate, int channels, juce::String& error)
+{
+    if (isRecording())
+        return true;
+
+    const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
+
+    if (folder.createDirectory().failed())
+    {
+        error = stringFromUtf8 ("Não foi possível criar a pasta ") + folder.getFullPathName();
+        return false;
+    }
+
+    // The stamp has one-second resolution: a recording started in the same second as an
+    // earlier one is named "... (2).wav" rather than appended to or replacing it.
+    const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
+
+    auto fileStream = std::make_unique<juce::FileOutputStream> (file, 0);
+    if (fileStream->failedToOpen())
+    {
+        error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
+        return false;
+    }
+
+    auto stream = std::make_unique<RecordingFileStream> (std::move (fileStream), writeFailed);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, recordingBits, {}, 0));
+    if (writer == nullptr)
+    {
+        error = stringFromUtf8 ("Erro ao criar o arquivo da gravação.");
+        return false;
+    }
+    stream.release();    // the writer owns it now
+
+    // A recording that a rate change ended on another thread is closed before the next.
+    finishWithdrawnRecording();
+
+    whenStarting();
+    recordingThread.startThread();
+
+    restoreMuteInput = false;
+    if (auto* muteInput = getStandaloneMuteInput(); muteInput != nullptr && (bool) muteInput->getValue())
+    {
+        muteInput->setValue (false);
+        mutedInputOption.referTo (*muteInput);
+        restoreMuteInput = true;
+    }
+
+    recordingRate = sampleRate;
+    recordingChannels = channels;
+    recordingFile = file;
+    recordedSamples = 0;
+    inputPeak = 0.0f;
+    writeFailed = false;
+    // The header is otherwise written only at the stop: a process that dies before it
+    // would leave a file that declares no samples at all.
+    recordingWriter = std::make_unique<RecordingFifo> (writer.release(), recordingThread, recordingFifoSamples,
+                                                       juce::roundToInt (sampleRate * headerUpdateSeconds));
+
+    // Published last, so the first block that sees the writer counts from zero.
+    const juce::ScopedLock lock (recordingLock);
+    activeWriter = recordingWriter.get();
+    return true;
+}
+
+juce::File InputRecorder::stop()
+{
+    if (! isRecording())
+        return {};
+
+    {
+        const juce::ScopedLock lock (recordingLock);
+        activeWriter = nullptr;
+    }
+
+    finishWithdrawnRecording();
+    return recordingFile;
+}
+
+void InputRecorder::finishWithdrawnRecording()
+{
+    // Writes what the FIFO still holds, completes the header and closes the file.
+    recordingWriter.reset();
+
+    if (restoreMuteInput)
+    {
+        mutedInputOption.setValue (true);
+        mutedInputOption.referTo (juce::Value());
+    }
+    restoreMuteInput = false;
+}
+
+void InputRecorder::deviceRateChanged (double sampleRate)
+{
+    if (! isRecording() || sampleRate == recordingRate)
+        return;
+
+    {
+        const juce::ScopedLock lock (recordingLock);
+        activeWriter = nullptr;
+    }
+
+    // The file and the input mute belong to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        finishWithdrawnRecording();
+    else
+        triggerAsyncUpdate();
+}
+
+void InputRecorder::handleAsyncUpdate()
+{
+    if (! isRecording())
+        finishWithdrawnRecording();
+}
+
+bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    const juce::ScopedTryLock tryLock (recordingLock);
+    auto* writer = activeWriter.load();
+
+    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1
+        || ! ((double) recordedSamples.load() < recordingRate * maximumRecordingSeconds))
+        return false;
+
+    const int numSamples = buffer.getNumSamples();
+    const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
+
+    // A block the FIFO has no room for is lost from the file but still counted.
+    writer->write (inputs, numSamples);
+    recordedSamples += numSamples;
+
+    // Only the input channels: an output-only channel may still hold an earlier block.
+    float peak = 0.0f;
+    for (int c = 0; c < std::min (numInputs, buffer.getNumChannels()); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
+    if (peak > inputPeak.load())
+        inputPeak = peak;
+
+    return true;
+}
+
+bool InputRecorder::isRecording() const { return activeWriter.load() != nullptr; }
+
+juce::String InputRecorder::diskProblem() const
+{
+    if (isRecording() || ! writeFailed.load())
+        return {};
+
+    return stringFromUtf8 ("Arquivo incompleto ou danificado: ") + recordingFile.getFileName();
+}
+
+juce::Value* getStandaloneMuteInput()
+{
+   #if JucePlugin_Build_Standalone
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            return &holder->getMuteInputValue();
+   #endif
+
+    return nullptr;
+}
