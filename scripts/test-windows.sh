@@ -40,6 +40,7 @@ excluded='^UpdateCheckTest\.(DestroyingTheLastProcessorCancelsARequestThatGetsNo
 
 # One test at a time: Windows gives one window of the desktop the pointer and the
 # activation, so windows of test programs running side by side take them from each other
-# and end each other's drags and clicks.
+# and end each other's drags and clicks. A failed test runs once more: now and then a
+# Wine process ends within milliseconds of its start, before the program's first line.
 cd "$root/build-windows"
-ctest --output-on-failure --timeout 600 -j 1 -E "$excluded"
+ctest --output-on-failure --timeout 600 -j 1 --repeat until-pass:2 -E "$excluded"
