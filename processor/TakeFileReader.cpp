@@ -143,11 +143,14 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
 
     juce::AudioBuffer<float> audio ((int) juce::jmin (reader->numChannels, 2u), (int) length);
 
-    // In pieces, so a reader that gives up part of the way ends the load.
+    // In pieces, so a reader that gives up part of the way ends the load. The MP3 reader
+    // gives up wherever the frames end before the length it estimated from the file's size;
+    // the frame count above has judged that already, and the rest reads as silence.
+    const bool mayEndEarly = reader->getFormatName() == "MP3 file";
     for (int done = 0; done < (int) length; done += samplesPerRead)
     {
         const int count = std::min (samplesPerRead, (int) length - done);
-        if (! reader->read (&audio, done, count, done, true, audio.getNumChannels() == 2))
+        if (! reader->read (&audio, done, count, done, true, audio.getNumChannels() == 2) && ! mayEndEarly)
             return damaged();
     }
 

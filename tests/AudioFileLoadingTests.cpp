@@ -230,6 +230,25 @@ TEST (AudioFileLoading, Mp3BehindACoverArtTagOfAnySizeLoads)
     }
 }
 
+TEST (AudioFileLoading, Mp3WithoutAFrameCountThatItsTagMakesLookAFrameLongerLoads)
+{
+    // Twenty silent MPEG-1 Layer III frames (mono, 128 kbit/s at 44.1 kHz: a header and
+    // zeros) and a 528-byte tag at the end: the reader, estimating from the file's size,
+    // expects 21 frames and gives up after the twentieth.
+    constexpr int frameBytes = 417;
+    juce::MemoryBlock bytes ((size_t) frameBytes * 20 + 528, true);
+    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
+    for (int frame = 0; frame < 20; ++frame)
+        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
+    bytes.copyFrom ("TAG", 20 * frameBytes + 400, 3);
+
+    ScratchFolder scratch;
+    HarmoraProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.loadAudioFile (writeBytes (scratch, "tagged.mp3", bytes), error)) << error;
+    EXPECT_EQ (processor.loadedAudio.getNumSamples(), 21 * 1152);
+}
+
 TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
 {
     ScratchFolder scratch;
