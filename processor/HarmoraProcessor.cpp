@@ -95,15 +95,8 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (getTotalNumOutputChannels() < 2)
+    if (! readyForBlock (buffer))
         return;
-
-    // Some hosts run a block before prepareToPlay, when nothing is sized yet.
-    if (! isPrepared())
-    {
-        buffer.clear();
-        return;
-    }
 
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
@@ -205,14 +198,8 @@ void HarmoraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (getTotalNumOutputChannels() < 2)
+    if (! readyForBlock (buffer))
         return;
-
-    if (! isPrepared())
-    {
-        buffer.clear();
-        return;
-    }
 
     // A take being recorded goes on while the host bypasses the effect.
     const int numInputs = getTotalNumInputChannels();
@@ -220,6 +207,20 @@ void HarmoraProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     passDelayedInput (buffer, numInputs);
     voicesStale = true;
     detectedNote = -1;
+}
+
+bool HarmoraProcessor::readyForBlock (juce::AudioBuffer<float>& buffer) const
+{
+    if (getTotalNumOutputChannels() < 2)
+        return false;
+
+    // Some hosts run a block before prepareToPlay, when nothing is sized yet.
+    if (! isPrepared())
+    {
+        buffer.clear();
+        return false;
+    }
+    return true;
 }
 
 void HarmoraProcessor::passDelayedInput (juce::AudioBuffer<float>& buffer, int numInputs)

@@ -142,6 +142,8 @@ public:
     juce::SharedResourcePointer<harmora::Atualizacao> updateChecker;
 
 private:
+    // False, with the buffer cleared when nothing is sized yet, when a block cannot run.
+    bool readyForBlock (juce::AudioBuffer<float>& buffer) const;
     // Runs the live input through the dry line alone and writes it, delayed, to the output.
     void passDelayedInput (juce::AudioBuffer<float>& buffer, int numInputs);
     // Writes one frame into the dry line; returns the frame written latency samples earlier.

@@ -46,13 +46,13 @@ TEST (DownloadPage, OpensThePageThatFitsThisCopy)
 
     const Case cases[] = {
         { "the marker file wins over a registration and a reported address", "http://127.0.0.1:1/api/harmora", Marker::file, true, true,
-          "https://example.org/baixar", "http://127.0.0.1:1/download#harmora-portatil" },
+          "https://example.invalid/baixar", "http://127.0.0.1:1/download#harmora-portatil" },
         { "a folder named like the marker does not count", "http://127.0.0.1:1/api/harmora", Marker::folder, true, false,
-          "https://example.org/baixar", "https://example.org/baixar" },
+          "https://example.invalid/baixar", "https://example.invalid/baixar" },
         { "a registration in the 32-bit view only counts as installed", "http://127.0.0.1:1/api/harmora", Marker::none, false, true,
-          "http://example.org/baixar", "http://example.org/baixar" },
+          "http://example.invalid/baixar", "http://example.invalid/baixar" },
         { "a reported address with its scheme in capitals", "http://127.0.0.1:1/api/harmora", Marker::none, true, false,
-          "HTTPS://example.org/baixar", "http://127.0.0.1:1/download#harmora" },
+          "HTTPS://example.invalid/baixar", "http://127.0.0.1:1/download#harmora" },
         { "a reported address with another scheme", "http://127.0.0.1:1/api/harmora", Marker::none, true, false,
           "file:///C:/Windows/notepad.exe", "http://127.0.0.1:1/download#harmora" },
         { "no reported address", "http://127.0.0.1:1/api/harmora", Marker::none, true, false, "",
@@ -60,7 +60,7 @@ TEST (DownloadPage, OpensThePageThatFitsThisCopy)
         { "a base without \"/api\" is its own site root", "http://127.0.0.1:1/harmora", Marker::none, true, false, "",
           "http://127.0.0.1:1/harmora/download#harmora" },
         { "neither marked nor registered", "http://127.0.0.1:1/api/harmora", Marker::none, false, false,
-          "https://example.org/baixar", "http://127.0.0.1:1/download#harmora-portatil" },
+          "https://example.invalid/baixar", "http://127.0.0.1:1/download#harmora-portatil" },
     };
 
     for (const auto& c : cases)
@@ -109,7 +109,7 @@ TEST (DownloadPage, TheBrowserGetsTheAddressAsOneArgumentAndNoShellRunsIt)
     setenv ("PATH", (bin.folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
 
     const auto touch = "touch " + ran.getFullPathName();
-    const auto address = "https://example.org/baixar/$(" + touch + ")\"`" + touch + "`\"";
+    const auto address = "https://example.invalid/baixar/$(" + touch + ")\"`" + touch + "`\"";
     harmora::InstallSystem().openInBrowser (address);
 
     for (int i = 0; i < 500 && ! given.existsAsFile(); ++i)

@@ -14,7 +14,7 @@ namespace
 {
 using Reply = LocalHttpServer::Reply;
 
-const char* const offer = R"({"ok":true,"atualizar":true,"ultima":{"versao":"1.2.0","url":"https://example.org/baixar/1.2.0"}})";
+const char* const offer = R"({"ok":true,"atualizar":true,"ultima":{"versao":"1.2.0","url":"https://example.invalid/baixar/1.2.0"}})";
 
 class UpdateCheckTest : public testing::Test
 {
@@ -63,20 +63,20 @@ TEST_F (UpdateCheckTest, AppliesOnlyAcceptedAnswers)
     };
 
     const Case cases[] = {
-        { "an offer", { LocalHttpServer::json (offer) }, "1.2.0", "https://example.org/baixar/1.2.0" },
+        { "an offer", { LocalHttpServer::json (offer) }, "1.2.0", "https://example.invalid/baixar/1.2.0" },
         { "a withdrawal after an offer", { LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":true,"atualizar":false})") }, "", "" },
         { "\"ok\" false after an offer",
-          { LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":false,"atualizar":true,"ultima":{"versao":"2.0.0","url":"https://example.org/2"}})") },
-          "1.2.0", "https://example.org/baixar/1.2.0" },
+          { LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":false,"atualizar":true,"ultima":{"versao":"2.0.0","url":"https://example.invalid/2"}})") },
+          "1.2.0", "https://example.invalid/baixar/1.2.0" },
         { "\"ultima\" a string after an offer",
           { LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":true,"atualizar":true,"ultima":"2.0.0"})") }, "", "" },
         { "\"ultima\" an array after an offer",
-          { LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":true,"atualizar":true,"ultima":["2.0.0","https://example.org/2"]})") }, "", "" },
-        { "a version given as a number", { LocalHttpServer::json (R"({"ok":true,"atualizar":true,"ultima":{"versao":2,"url":"http://example.org/2"}})") },
-          "2", "http://example.org/2" },
+          { LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":true,"atualizar":true,"ultima":["2.0.0","https://example.invalid/2"]})") }, "", "" },
+        { "a version given as a number", { LocalHttpServer::json (R"({"ok":true,"atualizar":true,"ultima":{"versao":2,"url":"http://example.invalid/2"}})") },
+          "2", "http://example.invalid/2" },
         { "a body that is not JSON after an offer",
-          { LocalHttpServer::json (offer), LocalHttpServer::json ("<html>Em manuten\xc3\xa7\xc3\xa3o</html>") }, "1.2.0", "https://example.org/baixar/1.2.0" },
-        { "an HTTP 500 whose body is a valid answer", { LocalHttpServer::json (offer, 500) }, "1.2.0", "https://example.org/baixar/1.2.0" },
+          { LocalHttpServer::json (offer), LocalHttpServer::json ("<html>Em manuten\xc3\xa7\xc3\xa3o</html>") }, "1.2.0", "https://example.invalid/baixar/1.2.0" },
+        { "an HTTP 500 whose body is a valid answer", { LocalHttpServer::json (offer, 500) }, "1.2.0", "https://example.invalid/baixar/1.2.0" },
     };
 
     for (const auto& c : cases)

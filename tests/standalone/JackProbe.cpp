@@ -1,16 +1,19 @@
 // A JACK client standing in for the rest of a studio: it waits for the named client's
-// ports, plays a tone into its inputs, listens to its first output for the given time
-// and tells whether audio came back. Exit status 0 when it did.
+// ports, plays a tone into its inputs, waits for the tone to come back on its first output,
+// listens to that output for the given time and tells whether the audio held. Exit status
+// 0 when it did.
 //
 //     harmora_jack_probe <client> <seconds>
 
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -20,7 +23,18 @@ constexpr float toneLevel = 0.3f;
 constexpr double toneHz = 440.0;
 // The tone comes back at full level through the dry path; a tenth of it is plenty.
 constexpr double minimumHeardRms = 0.03;
+// The dummy driver's capture ports are silent, so a sample this loud is the tone.
+constexpr float arrivalLevel = 0.03f;
+// Generous bounds for a loaded machine: each wait ends as soon as its condition holds.
 constexpr double portWaitSeconds = 20.0;
+constexpr double connectWaitSeconds = 20.0;
+constexpr double arrivalWaitSeconds = 20.0;
+constexpr double listenSlackSeconds = 20.0;
+// Listening starts this long after the tone first comes back, past any fade-in.
+constexpr double settleSeconds = 0.5;
+
+using Clock = std::chrono::steady_clock;
+constexpr jack_nframes_t notYet = std::numeric_limits<jack_nframes_t>::max();
 
 struct Probe
 {
@@ -28,7 +42,7 @@ struct Probe
     jack_port_t* heard = nullptr;
     double rate = 48000.0;
     double phase = 0.0;
-    std::atomic<jack_nframes_t> frames { 0 }, measureFrom { 0 };
+    std::atomic<jack_nframes_t> frames { 0 }, arrivedAt { notYet }, listenFrom { notYet }, listenUntil { notYet };
     // Written by JACK's thread only, read after the client is closed.
     double sumOfSquares = 0.0;
     long measured = 0;
@@ -40,13 +54,16 @@ int process (jack_nframes_t n, void* arg)
     auto* out = static_cast<float*> (jack_port_get_buffer (probe.tone, n));
     const auto* in = static_cast<const float*> (jack_port_get_buffer (probe.heard, n));
 
-    const auto first = probe.frames.load(), from = probe.measureFrom.load();
+    const auto first = probe.frames.load(), from = probe.listenFrom.load(), until = probe.listenUntil.load();
     for (jack_nframes_t i = 0; i < n; ++i)
     {
         out[i] = toneLevel * (float) std::sin (probe.phase);
         probe.phase = std::fmod (probe.phase + 2.0 * M_PI * toneHz / probe.rate, 2.0 * M_PI);
 
-        if (from > 0 && first + i >= from)
+        if (probe.arrivedAt.load (std::memory_order_relaxed) == notYet && std::abs (in[i]) >= arrivalLevel)
+            probe.arrivedAt = first + i;
+
+        if (from != notYet && first + i >= from && first + i < until)
         {
             probe.sumOfSquares += (double) in[i] * in[i];
             ++probe.measured;
@@ -56,16 +73,33 @@ int process (jack_nframes_t n, void* arg)
     return 0;
 }
 
-bool waitForPort (jack_client_t* client, const std::string& name, double seconds)
+Clock::time_point after (double seconds)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    while (jack_port_by_name (client, name.c_str()) == nullptr)
+    return Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+}
+
+template <typename Condition>
+bool waitFor (Condition&& holds, Clock::time_point until)
+{
+    while (! holds())
     {
-        if (std::chrono::steady_clock::now() > until)
+        if (Clock::now() > until)
             return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
     return true;
+}
+
+// The framework registers its client's ports before it activates the client, and JACK
+// refuses connections to an inactive client's ports: a refusal is tried again.
+bool connectWithin (jack_client_t* client, const std::string& source, const std::string& destination, double seconds)
+{
+    return waitFor ([&]
+                    {
+                        const int result = jack_connect (client, source.c_str(), destination.c_str());
+                        return result == 0 || result == EEXIST;
+                    },
+                    after (seconds));
 }
 }
 
@@ -99,34 +133,47 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const std::string ports[] = { target + ":in_1", target + ":in_2", target + ":out_1", target + ":out_2" };
-    for (const auto& port : ports)
+    const auto giveUp = [client] (const std::string& why)
     {
-        if (! waitForPort (client, port, portWaitSeconds))
-        {
-            std::printf ("port %s did not appear\n", port.c_str());
-            jack_client_close (client);
-            return 1;
-        }
-    }
+        std::printf ("%s\n", why.c_str());
+        jack_client_close (client);
+        return 1;
+    };
+
+    const std::string ports[] = { target + ":in_1", target + ":in_2", target + ":out_1", target + ":out_2" };
+    const auto portsDue = after (portWaitSeconds);
+    for (const auto& port : ports)
+        if (! waitFor ([&] { return jack_port_by_name (client, port.c_str()) != nullptr; }, portsDue))
+            return giveUp ("port " + port + " did not appear");
 
     const std::string tone = jack_port_name (probe.tone), heard = jack_port_name (probe.heard);
-    const bool connected = jack_connect (client, tone.c_str(), ports[0].c_str()) == 0
-                           && jack_connect (client, tone.c_str(), ports[1].c_str()) == 0
-                           && jack_connect (client, ports[2].c_str(), heard.c_str()) == 0;
+    const bool connected = connectWithin (client, tone, ports[0], connectWaitSeconds)
+                           && connectWithin (client, tone, ports[1], connectWaitSeconds)
+                           && connectWithin (client, ports[2], heard, connectWaitSeconds);
     if (! connected)
+        return giveUp ("cannot connect to " + target + "'s ports");
+
+    // The program takes up its newly connected ports on its message thread, so the tone
+    // comes back some time after the connections; the listening starts from then.
+    const auto connectedAt = Clock::now();
+    if (! waitFor ([&] { return probe.arrivedAt.load() != notYet; }, after (arrivalWaitSeconds)))
+        return giveUp ("nothing came back from " + target + "'s output");
+    const auto arrivalSeconds = std::chrono::duration<double> (Clock::now() - connectedAt).count();
+
+    const auto from = probe.arrivedAt.load() + (jack_nframes_t) (settleSeconds * probe.rate);
+    probe.listenUntil = from + (jack_nframes_t) (seconds * probe.rate);
+    probe.listenFrom = from;
+    const bool listened = waitFor ([&] { return probe.frames.load() >= probe.listenUntil.load(); },
+                                   after (settleSeconds + seconds + listenSlackSeconds));
+    jack_client_close (client);
+    if (! listened)
     {
-        std::printf ("cannot connect to %s's ports\n", target.c_str());
-        jack_client_close (client);
+        std::printf ("JACK stopped running the probe before it had listened for %g s\n", seconds);
         return 1;
     }
 
-    // Measured from half a second on: past the connection and the program's latency.
-    probe.measureFrom = probe.frames.load() + (jack_nframes_t) (0.5 * probe.rate);
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
-    jack_client_close (client);
-
     const double rms = probe.measured > 0 ? std::sqrt (probe.sumOfSquares / (double) probe.measured) : 0.0;
-    std::printf ("%s's ports are there; %ld samples heard back at RMS %.4f\n", target.c_str(), probe.measured, rms);
+    std::printf ("%s's ports are there; the tone came back %.2f s after connecting; %ld samples heard back at RMS %.4f\n",
+                 target.c_str(), arrivalSeconds, probe.measured, rms);
     return rms >= minimumHeardRms ? 0 : 1;
 }

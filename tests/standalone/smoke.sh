@@ -46,7 +46,12 @@ settings="$HOME/.config/Harmora.settings"
 mkdir -p "$HOME/.config/Harmora"
 echo "http://127.0.0.1:1/api/harmora" >"$HOME/.config/Harmora/servidor.txt"
 
-# A server of its own: other test runs on the machine may have one going.
+# A server of its own: other test runs on the machine may have one going. JACK names a
+# client's notification socket after the client alone, whatever its server, so two runs
+# whose clients of the same name ("Harmora", the framework's device scan, the probe, the
+# wait) open at the same moment break each other's connection: runs take turns.
+exec 9>>"/tmp/harmora-smoke-jack-$(id -u).lock"
+flock -w 300 9 || fail "another run of this test kept JACK for 5 minutes"
 export JACK_DEFAULT_SERVER="harmora-smoke-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 command -v jackd >/dev/null || fail "jackd is missing; scripts/setup.sh installs it"
@@ -91,22 +96,37 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program exited while it played"
 # The panel is 840 x 570 scaled by 510 / 570 (the initial size for 600 usable lines):
 # its amber background spans 751 x 510; inside it the note box is ink and the generate
 # button white.
-import -window root "$work/screen.png"
-amber=$(convert "$work/screen.png" -fill black +opaque "#ffc400" -format "%@" info:)
-if ! [[ "$amber" =~ ^(75[01])x(5(09|10))\+([0-9]+)\+([0-9]+)$ ]]; then
-    fail "the window shows no amber panel of 751 x 510; amber spans $amber"
-fi
-left=${BASH_REMATCH[4]}
-top=${BASH_REMATCH[5]}
-
-expect_colour() { # name, x and y in panel units, expected colour
+colour_at() { # name, x and y in panel units, expected colour
     local x=$((left + $2 * 751 / 840)) y=$((top + $3 * 751 / 840)) colour
     colour=$(convert "$work/screen.png" -format "%[hex:p{$x,$y}]" info:)
-    [ "${colour:0:6}" = "$4" ] || fail "the $1 at ($x, $y) is #$colour, not #$4"
+    [ "${colour:0:6}" = "$4" ] || { mismatch="the $1 at ($x, $y) is #$colour, not #$4"; return 1; }
 }
-expect_colour "panel's background" 5 300 FFC400
-expect_colour "note box" 740 34 111111
-expect_colour "generate button" 664 194 FFFFFF
+panel_shows() {
+    import -window root "$work/screen.png" || { mismatch="the screen could not be captured"; return 1; }
+    local amber
+    amber=$(convert "$work/screen.png" -fill black +opaque "#ffc400" -format "%@" info:)
+    if ! [[ "$amber" =~ ^(75[01])x(5(09|10))\+([0-9]+)\+([0-9]+)$ ]]; then
+        mismatch="the window shows no amber panel of 751 x 510; amber spans $amber"
+        return 1
+    fi
+    left=${BASH_REMATCH[4]}
+    top=${BASH_REMATCH[5]}
+    colour_at "panel's background" 5 300 FFC400 \
+        && colour_at "note box" 740 34 111111 \
+        && colour_at "generate button" 664 194 FFFFFF
+}
+# The window maps and paints on the program's message thread, which a loaded machine may
+# hold up past the probe's end: the screen is looked at until the panel shows, for a while.
+shown=false
+for _ in $(seq 60); do
+    if panel_shows; then
+        shown=true
+        break
+    fi
+    kill -0 "$app_pid" 2>/dev/null || fail "the program exited before its window showed the panel"
+    sleep 0.5
+done
+$shown || fail "$mismatch"
 echo "The window shows the panel at 751 x 510."
 
 echo close >&3
