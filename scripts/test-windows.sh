@@ -29,14 +29,15 @@ appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
 mkdir -p "$appdata/Harmora"
 echo "http://127.0.0.1:1/api/harmora" >"$appdata/Harmora/servidor.txt"
 
-# Left out under Wine:
-# - UpdateCheckTest.DestroyingTheLastProcessorCancelsARequestThatGetsNoAnswer: Wine's
-#   WinINet does not end a blocking request when the framework closes its handle, so the
-#   processor waits out the worker's 20 s limit instead of cancelling at once.
-# - UpdateCheckTest.AppliesOnlyAcceptedAnswers: each case ends with a request that gets no
-#   answer, which waits out the same limit, and the answers before it are not applied under
-#   Wine; the cause is not established.
-excluded='^UpdateCheckTest\.(DestroyingTheLastProcessorCancelsARequestThatGetsNoAnswer|AppliesOnlyAcceptedAnswers)$'
+# Left out under Wine (8.0): UpdateCheckTest.DestroyingTheLastProcessorCancelsARequestThatGetsNoAnswer.
+# The framework cancels a request that gets no answer by closing its WinINet handles from
+# the message thread. Wine's InternetCloseHandle leaves a HttpEndRequest that blocks on
+# another thread waiting; it returns only when the server drops the connection. Nor does
+# the stream's own 15 s limit end it: Wine's InternetSetOption ignores the send and receive
+# time-outs set on the session handle (its FIXME "INTERNET_OPTION_SEND/RECEIVE_TIMEOUT/
+# DATA_SEND_TIMEOUT"; the data receive one is a stub). So the processor waits out the
+# worker's 20 s limit (WINEDEBUG=+wininet shows both).
+excluded='^UpdateCheckTest\.DestroyingTheLastProcessorCancelsARequestThatGetsNoAnswer$'
 
 # One test at a time: Windows gives one window of the desktop the pointer and the
 # activation, so windows of test programs running side by side take them from each other

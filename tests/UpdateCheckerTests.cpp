@@ -90,7 +90,9 @@ TEST_F (UpdateCheckTest, AppliesOnlyAcceptedAnswers)
         LocalHttpServer server (replies);
         pointServiceAt (server.url());
 
-        harmora::Atualizacao checker;
+        // The unanswered request only marks the end, so the checker need not wait for it when
+        // it goes: where closing a request does not end it, each case would wait out the limit.
+        harmora::Atualizacao checker (20);
         for (size_t i = 0; i < c.replies.size(); ++i)
             checker.checkForUpdate();
 
