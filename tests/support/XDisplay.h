@@ -9,6 +9,11 @@
 // otherwise end the test program at the first refused property.
 void tolerateXErrors();
 
+// Lets the display's real pointer pass through the window, so that it gets no pointer
+// events of its own: every test program shares one display, and another program's
+// pointer moves or windows would otherwise reach this one.
+void ignoreTheRealPointer (void* nativeWindowHandle);
+
 // A second client of the display, standing in for the application that an external drag
 // talks to: it sees who owns the drag, asks for the dragged data, takes the pointer or
 // the drag away.
