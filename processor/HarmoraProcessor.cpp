@@ -7,6 +7,7 @@
 #include "processor/Parameters.h"
 #include "processor/SavedState.h"
 #include "processor/TakeFileReader.h"
+#include "processor/UserFolders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ float finiteOr (const std::atomic<float>* value, float fallback)
 
 juce::File harmoraDocumentsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Harmora");
+    return harmora::UserFolders::current().documents.getChildFile ("Harmora");
 }
 }
 

@@ -90,6 +90,9 @@ TEST (DownloadPage, OpensThePageThatFitsThisCopy)
     }
 }
 
+// Linux only: the desktop's opener is xdg-open, found on the PATH; Windows hands the
+// address to the shell's own handler.
+#if JUCE_LINUX
 TEST (DownloadPage, TheBrowserGetsTheAddressAsOneArgumentAndNoShellRunsIt)
 {
     // An opener of the test's own, first on the PATH, that writes down what it was given.
@@ -116,3 +119,4 @@ TEST (DownloadPage, TheBrowserGetsTheAddressAsOneArgumentAndNoShellRunsIt)
     EXPECT_EQ (given.loadFileAsString(), address + "|");
     EXPECT_FALSE (ran.exists());
 }
+#endif

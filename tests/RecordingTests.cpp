@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "processor/HarmoraProcessor.h"
+#include "processor/UserFolders.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WrittenFiles.h"
 
-#include <poll.h>
 #include <thread>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#if JUCE_LINUX
+ #include <poll.h>
+ #include <signal.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -116,15 +120,18 @@ TEST_F (RecordingTest, RefusesWhenTheFolderCannotBeMade)
     EXPECT_TRUE (processor->previewing.load());
 }
 
+// Linux only: it leans on Linux's 4096-byte path limit, deep enough for folders that can be
+// made below it. On Windows the framework's file calls stop at 260 characters for folders
+// and files alike.
+#if JUCE_LINUX
 TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
 {
-    // A home so deep that the folder can be made but the file's path is over the system's limit.
+    // Documents so deep that the folder can be made but the file's path is over the system's limit.
     auto deep = home.folder;
     while (deep.getFullPathName().length() < 4000)
         deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
     ASSERT_TRUE (deep.createDirectory().wasOk());
-    pointUpdateServiceAt (deep.getFullPathName().toStdString());
-    setenv ("HOME", deep.getFullPathName().toRawUTF8(), 1);
+    const harmora::ScopedUserFolders deepFolders ({ deep.getChildFile ("Documents"), home.folder.getChildFile (".config") });
 
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     processor->prepareToPlay (48000.0, 512);
@@ -136,6 +143,7 @@ TEST_F (RecordingTest, RefusesWhenTheFileCannotBeOpened)
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (processor->activeWriter.load(), nullptr);
 }
+#endif
 
 TEST_F (RecordingTest, RecordsOneOrTwoChannelsOfTheInputAtTheDevicesRate)
 {
@@ -379,6 +387,8 @@ TEST_F (RecordingTest, LoadingIsRefusedWhileARenderOrARecordingRuns)
     EXPECT_EQ (error, "Aguarde terminar de gerar o harmora.");
 }
 
+// Linux only: the recording process is a forked child, killed outright.
+#if JUCE_LINUX
 TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAllButTheLastMoments)
 {
     const int blocks = 188, blockLength = 512;    // two seconds at 48 kHz
@@ -434,6 +444,7 @@ TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAll
         for (int i = 0; i < take.getNumSamples(); ++i)
             ASSERT_NEAR (take.getSample (c, i), expected.getSample (c, i), pcm24Step) << c << " " << i;
 }
+#endif
 
 TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOwnRate)
 {
@@ -488,6 +499,8 @@ TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOw
     }
 }
 
+// Linux only: the full disk is a tiny tmpfs.
+#if JUCE_LINUX
 TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
 {
     // 64 KiB hold about a fifth of a second of 24-bit stereo at 48 kHz; one second is recorded.
@@ -529,3 +542,4 @@ TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
     processor->stopRecording();
     EXPECT_EQ (processor->recordingDiskProblem(), "");
 }
+#endif

@@ -100,7 +100,13 @@ TEST_F (RenderStartTest, TheFolderIsNamedAfterTheTakesFileAndTheTime)
         { "minha voz.wav", "minha voz" },
         { "voz.final.wav", "voz.final" },
         { ".wav", ".wav" },
+        // Characters that are no part of a legal file name go; which of them a take's file
+        // name can hold at all depends on the system.
+#if JUCE_WINDOWS
+        { "a#b;c@d.wav", "abcd" },
+#else
         { "a:b?c.wav", "abc" },
+#endif
     };
 
     for (const auto& c : cases)

@@ -118,6 +118,9 @@ TEST (StemDragBox, TheFilledBoxDarkensUnderThePointer)
     EXPECT_EQ (screen.snapshot().getPixelAt (10, 15).getAlpha(), 0xe0);
 }
 
+// Linux only: the other application is a second client of the X display. A Windows drag
+// runs a modal OLE loop of its own, which no second client can watch or end.
+#if JUCE_LINUX
 // The external drag goes through the display: another client of it sees which window
 // offers the drag and what it offers, can hold the pointer so that a drag cannot start,
 // and ends a drag by taking its selection. Everything that touches the display's one
@@ -223,4 +226,5 @@ TEST (StemDragBox, AnExternalDragRunsOncePerPressAndEndsSafelyAfterTheBoxIsGone)
         endTheDrag();
     }
 }
+#endif
 } // namespace

@@ -5,7 +5,9 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WrittenFiles.h"
 
-#include <sys/resource.h>
+#if JUCE_LINUX
+ #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -276,6 +278,8 @@ TEST_F (StemRendererTest, AFileThatCannotBeWrittenEndsTheRenderAndKeepsTheStemsB
     EXPECT_TRUE (readWav (folder.getChildFile ("00 Voz Original.wav")).opened);
 }
 
+// Linux only: a full disk is made with a tiny tmpfs.
+#if JUCE_LINUX
 TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer)
 {
     // A filesystem of two pages; the section's stem is larger, yet smaller than the file
@@ -294,6 +298,8 @@ TEST_F (StemRendererTest, AFullDiskIsReportedEvenWhenTheFileFitsInTheWriteBuffer
     // Its header declares more than the disk took: it would load as a stem cut short.
     EXPECT_FALSE (folder.getChildFile ("00 Voz Original.wav").exists());
 }
+
+#endif
 
 TEST_F (StemRendererTest, ARenderIntoTheSameFolderReplacesItsStemsInsteadOfAppending)
 {
@@ -360,6 +366,9 @@ TEST_F (StemRendererTest, DestroyingTheRendererDuringTheBlocksLeavesAnEmptyFolde
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }
 
+// Linux only: the failing allocation comes from an address-space resource limit, which
+// Windows does not have.
+#if JUCE_LINUX
 TEST_F (StemRendererTest, ARenderWhoseBuffersCannotBeAllocatedEndsWithAnError)
 {
     // A section that claims far more samples than the address space allows for its
@@ -396,3 +405,4 @@ TEST_F (StemRendererTest, ARenderWhoseBuffersCannotBeAllocatedEndsWithAnError)
     EXPECT_TRUE (renderer.writtenFiles.isEmpty());
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }
+#endif

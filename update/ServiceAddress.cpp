@@ -1,12 +1,13 @@
 #include "update/ServiceAddress.h"
 
+#include "processor/UserFolders.h"
 #include "update/BuildSettings.h"
 
 namespace harmora
 {
 juce::String serviceBaseUrl()
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    const auto file = UserFolders::current().applicationData
                           .getChildFile ("Harmora")
                           .getChildFile ("servidor.txt");
     if (! file.existsAsFile())

@@ -14,10 +14,17 @@
 // Loads the built Harmora.vst3 through the framework's own VST3 hosting, as a host would.
 namespace
 {
-juce::File bundle()
+// What a host is pointed at: the bundle folder, in which the binary sits in
+// Harmora.vst3/Contents/<architecture>/. The framework's Windows host reads only a
+// .vst3 file, so there it is the binary inside the bundle.
+juce::File pluginFile()
 {
-    // The binary sits in Harmora.vst3/Contents/<architecture>/.
-    return juce::File (HARMORA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    const juce::File binary (HARMORA_VST3_BINARY);
+   #if JUCE_WINDOWS
+    return binary;
+   #else
+    return binary.getParentDirectory().getParentDirectory().getParentDirectory();
+   #endif
 }
 
 class Vst3Host : public testing::Test
@@ -25,8 +32,8 @@ class Vst3Host : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
-        format.findAllTypesForFile (descriptions, bundle().getFullPathName());
+        ASSERT_TRUE (pluginFile().exists()) << pluginFile().getFullPathName();
+        format.findAllTypesForFile (descriptions, pluginFile().getFullPathName());
         ASSERT_EQ (descriptions.size(), 1);
     }
 

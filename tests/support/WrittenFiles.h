@@ -2,43 +2,49 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "processor/UserFolders.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/LoopbackHome.h"
 
 #include <cstdlib>
 #include <memory>
 
-// Points HOME, and with it the Documents folder, at a fresh temporary folder for the
-// object's life, so that tests never write into the real home. The folder keeps the
-// update service on the closed loopback port, as the test program's own home does.
+// Points HOME and the user's Documents and application-data folders at a fresh temporary
+// folder for the object's life, so that tests never write into the real ones. The folder
+// keeps the update service on the closed loopback port, as the test program's own home does.
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
         if (const char* home = std::getenv ("HOME"))
-            previousHome = juce::String::fromUTF8 (home);
+            previousHome = home;
 
         pointUpdateServiceAt (folder.getFullPathName().toStdString());
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setEnvironmentVariable ("HOME", folder.getFullPathName().toStdString());
     }
 
     ~TemporaryHome()
     {
-        if (previousHome.isNotEmpty())
-            setenv ("HOME", previousHome.toRawUTF8(), 1);
+        if (! previousHome.empty())
+            setEnvironmentVariable ("HOME", previousHome);
         else
-            unsetenv ("HOME");
+            unsetEnvironmentVariable ("HOME");
     }
 
     juce::File documents() const { return folder.getChildFile ("Documents"); }
 
 private:
     ScratchFolder scratch;
-    juce::String previousHome;
+    std::string previousHome;
 
 public:
     const juce::File folder { scratch.folder };
+
+private:
+    const harmora::ScopedUserFolders userFolders {
+        { documents(), juce::File (juce::String (applicationDataIn (folder.getFullPathName().toStdString()).string())) }
+    };
 };
 
 // A WAV file as the framework's reader sees it.

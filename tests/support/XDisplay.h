@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#if JUCE_LINUX
 // The framework installs a forgiving X error handler only in standalone programs. On a
 // bare virtual display (no window manager, so none of its atoms) its windows would
 // otherwise end the test program at the first refused property.
@@ -13,6 +14,14 @@ void tolerateXErrors();
 // events of its own: every test program shares one display, and another program's
 // pointer moves or windows would otherwise reach this one.
 void ignoreTheRealPointer (void* nativeWindowHandle);
+#else
+// Only X ends a program at a refused request.
+inline void tolerateXErrors() {}
+// The Windows suite runs one test program at a time, so no other one moves the pointer.
+inline void ignoreTheRealPointer (void*) {}
+#endif
+
+#if JUCE_LINUX
 
 // A second client of the display, standing in for the application that an external drag
 // talks to: it sees who owns the drag, asks for the dragged data, takes the pointer or
@@ -41,3 +50,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (XDragPeer)
 };
+#endif
