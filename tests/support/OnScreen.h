@@ -11,7 +11,8 @@
 
 // A control as the editor shows it: drawn through the editor's look-and-feel, in a window
 // of its own on the (virtual) display, and driven by mouse events handed to its window
-// the way the windowing system hands them over.
+// the way the windowing system hands them over. The window takes no events from the
+// display's real pointer; only the ones the test hands it.
 class OnScreen
 {
 public:
@@ -21,7 +22,13 @@ public:
         component.setLookAndFeel (&lookAndFeel);
         component.setBounds (0, 0, width, height);
         tolerateXErrors();
+        // Hidden until the real pointer passes through it, so that mapping it under the
+        // pointer hands it no crossing event either.
+        component.setVisible (false);
         component.addToDesktop (0);
+        // A round trip on the framework's connection, so that the window exists on the display.
+        component.getPeer()->contains ({}, true);
+        ignoreTheRealPointer (component.getPeer()->getNativeHandle());
         component.setVisible (true);
     }
 
@@ -51,7 +58,8 @@ public:
     }
 
     // Also moves the display's pointer, which the framework asks when it decides whether
-    // the mouse is over a component.
+    // the mouse is over a component. The tests that use it hold the display's pointer lock
+    // (tests/CMakeLists.txt), so no other test program moves the pointer meanwhile.
     void moveTo (juce::Component& target, juce::Point<int> at)
     {
         time += 20;

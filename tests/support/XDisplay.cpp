@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace
 {
@@ -19,6 +20,16 @@ Display* asDisplay (void* display)
 void tolerateXErrors()
 {
     XSetErrorHandler (ignoreXError);
+}
+
+void ignoreTheRealPointer (void* nativeWindowHandle)
+{
+    // A connection of its own: input regions belong to the window, whoever sets them.
+    auto* d = XOpenDisplay (nullptr);
+    XShapeCombineRectangles (d, (Window) (juce::pointer_sized_uint) nativeWindowHandle, ShapeInput, 0, 0, nullptr,
+                             0, ShapeSet, Unsorted);
+    XSync (d, False);
+    XCloseDisplay (d);
 }
 
 XDragPeer::XDragPeer() : display (XOpenDisplay (nullptr))

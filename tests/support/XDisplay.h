@@ -9,9 +9,16 @@
 // bare virtual display (no window manager, so none of its atoms) its windows would
 // otherwise end the test program at the first refused property.
 void tolerateXErrors();
+
+// Lets the display's real pointer pass through the window, so that it gets no pointer
+// events of its own: every test program shares one display, and another program's
+// pointer moves or windows would otherwise reach this one.
+void ignoreTheRealPointer (void* nativeWindowHandle);
 #else
 // Only X ends a program at a refused request.
 inline void tolerateXErrors() {}
+// The Windows suite runs one test program at a time, so no other one moves the pointer.
+inline void ignoreTheRealPointer (void*) {}
 #endif
 
 #if JUCE_LINUX
