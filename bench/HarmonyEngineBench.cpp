@@ -1,5 +1,6 @@
 #include "engine/HarmonyEngine.h"
 #include "tests/SungTone.h"
+#include "tests/support/VoiceSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,18 +31,6 @@ const std::vector<float>& sungLine()
     return line;
 }
 
-HarmonySettings fiveVoices()
-{
-    HarmonySettings s;
-    s.humanize = 0.5f;
-    for (int i = 0; i < numVoices; ++i)
-    {
-        s.on[i] = true;
-        s.volume[i] = 0.8f;
-    }
-    return s;
-}
-
 // Reports the seconds of audio handled per iteration, so the real-time factor is
 // (audio seconds) / (CPU seconds per iteration).
 void reportRealTime (benchmark::State& state)
@@ -54,7 +43,7 @@ void reportRealTime (benchmark::State& state)
 void BM_EngineFiveVoices (benchmark::State& state)
 {
     const auto& input = sungLine();
-    const auto settings = fiveVoices();
+    const auto settings = settingsWithAllVoices (0.5f);
     std::vector<float> left (chunk), right (chunk);
     float* l[numVoices] { left.data(), left.data(), left.data(), left.data(), left.data() };
     float* r[numVoices] { right.data(), right.data(), right.data(), right.data(), right.data() };

@@ -1,5 +1,6 @@
 #include "processor/StemRenderer.h"
 #include "tests/SungTone.h"
+#include "tests/support/VoiceSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,12 +36,7 @@ void BM_RenderSixtySecondsFiveVoices (benchmark::State& state)
     const auto take = sungTake();
     const juce::TemporaryFile folder;
 
-    HarmonySettings settings;
-    for (int v = 0; v < numVoices; ++v)
-    {
-        settings.on[v] = true;
-        settings.volume[v] = 0.8f;
-    }
+    const auto settings = settingsWithAllVoices (HarmonySettings().humanize);
 
     for (auto _ : state)
     {

@@ -5,6 +5,7 @@
 #include "tests/SungTone.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ProcessorDriving.h"
+#include "tests/support/VoiceSettings.h"
 #include "tests/support/WrittenFiles.h"
 
 #include <cmath>
@@ -130,13 +131,7 @@ juce::AudioBuffer<float> runPreview (const juce::AudioBuffer<float>& take)
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& section, juce::AudioBuffer<float>& original)
 {
     TemporaryHome home;
-    HarmonySettings settings;
-    settings.humanize = 0.5f;
-    for (int v = 0; v < numVoices; ++v)
-    {
-        settings.on[v] = true;
-        settings.volume[v] = 0.8f;
-    }
+    const auto settings = settingsWithAllVoices (0.5f);
 
     StemRenderer renderer;
     const auto folder = home.documents().getChildFile ("render");

@@ -3,6 +3,7 @@
 #include "processor/StemRenderer.h"
 #include "tests/SungTone.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/VoiceSettings.h"
 #include "tests/support/WrittenFiles.h"
 
 #if JUCE_LINUX
@@ -16,18 +17,6 @@
 
 namespace
 {
-HarmonySettings settingsWithVoices (std::initializer_list<int> voices)
-{
-    HarmonySettings settings;
-    settings.humanize = 0.0f;
-    for (int v : voices)
-    {
-        settings.on[v] = true;
-        settings.volume[v] = 0.8f;
-    }
-    return settings;
-}
-
 juce::AudioBuffer<float> sungSection (int channels, double rate, double seconds)
 {
     const auto tone = SungTone().render (rate, seconds);

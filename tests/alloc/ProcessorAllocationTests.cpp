@@ -5,6 +5,7 @@
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ProcessorDriving.h"
+#include "tests/support/VoiceSettings.h"
 #include "tests/support/WrittenFiles.h"
 
 #include "processor/StemRenderer.h"
@@ -244,13 +245,7 @@ TEST (LoadingWithoutMemory, KeepsThePreviousTake)
 TEST (RealTimeSafety, RenderBlocksNeitherAllocateNorLock)
 {
     TemporaryHome home;
-    HarmonySettings settings;
-    settings.humanize = 1.0f;
-    for (int v = 0; v < numVoices; ++v)
-    {
-        settings.on[v] = true;
-        settings.volume[v] = 0.8f;
-    }
+    const auto settings = settingsWithAllVoices (1.0f);
 
     const auto render = [&] (int seconds)
     {
