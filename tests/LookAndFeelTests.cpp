@@ -101,13 +101,19 @@ struct RotaryMeasure
     float trackRightX = 0, valueArcLeftX = 0, discWidth = 0, dotX = 0, dotY = 0;
 };
 
+// Each part of the rotary in a colour of its own, so that its pixels tell which part they are.
+void colourRotaryPartsApart (juce::Slider& slider)
+{
+    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff0000));
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff0000ff));
+    slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff00ff00));
+}
+
 RotaryMeasure measureRotary (int width, int height, float position)
 {
     HarmoraLookAndFeel lookAndFeel;
     juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff0000));
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff0000ff));
-    slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff00ff00));
+    colourRotaryPartsApart (slider);
     const auto angles = slider.getRotaryParameters();
 
     juce::Image image (juce::Image::ARGB, width, height, true);
@@ -181,9 +187,7 @@ TEST (LookAndFeel, RotarySliderAtZeroShowsADotWhereTheTrackBegins)
 {
     HarmoraLookAndFeel lookAndFeel;
     juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff0000));
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff0000ff));
-    slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff00ff00));
+    colourRotaryPartsApart (slider);
     const auto angles = slider.getRotaryParameters();
 
     juce::Image image (juce::Image::ARGB, 92, 74, true);

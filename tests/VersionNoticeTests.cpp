@@ -50,7 +50,7 @@ TEST (VersionNotice, ShowsWhileTheCheckerKnowsANewerVersion)
 {
     using Server = LocalHttpServer;
     // The ignored answers between the others tell the test that the one before was posted.
-    Server server ({ Server::json (R"({"ok":true,"atualizar":true,"ultima":{"versao":"1.2.0","url":"https://example.org/b"}})"),
+    Server server ({ Server::json (R"({"ok":true,"atualizar":true,"ultima":{"versao":"1.2.0","url":"https://example.invalid/b"}})"),
                      Server::json (R"({"ok":false})"), Server::json (R"({"ok":true,"atualizar":false})"), Server::silence() });
     TemporaryHome home;
     pointUpdateServiceAt (home.folder.getFullPathName().toStdString(), server.url().toStdString());
