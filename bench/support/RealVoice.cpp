@@ -10,13 +10,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-const char* const recordingsFolder = "/usr/share/sounds/alsa";
-
-// Notes of a little tune on sustained vowels; espeak-ng sings no better than this.
-const char* const sungPhrase
-    = "<speak><prosody pitch=\"-20%\">laaa</prosody> <prosody pitch=\"+0%\">laaa</prosody> "
-      "<prosody pitch=\"+20%\">laaa</prosody> <prosody pitch=\"+40%\">maaa</prosody> <prosody pitch=\"+20%\">naaa</prosody> "
-      "<prosody pitch=\"+0%\">luuu</prosody> <prosody pitch=\"-10%\">aaaa</prosody></speak>";
 
 // The file's first channel at 48 kHz; empty when it cannot be read.
 juce::AudioBuffer<float> readAt48k (const juce::File& file)
@@ -31,46 +24,58 @@ juce::AudioBuffer<float> readAt48k (const juce::File& file)
     return resampleBuffer (audio, reader->sampleRate, rate);
 }
 
-juce::AudioBuffer<float> sungByEspeak()
-{
-    const juce::TemporaryFile wav (".wav");
-    juce::ChildProcess espeak;
-    if (! espeak.start (juce::StringArray { "espeak-ng", "-m", "-v", "pt-br", "-w", wav.getFile().getFullPathName(), sungPhrase })
-        || ! espeak.waitForProcessToFinish (60000) || espeak.getExitCode() != 0)
-        return {};
-    return readAt48k (wav.getFile());
-}
-
 juce::AudioBuffer<float> madeVoice (juce::String& missing)
 {
+    const auto files = recordedVoiceFiles();
+    if (files.empty())
+    {
+        missing = juce::String ("no recordings in ") + recordedVoiceFolder;
+        return {};
+    }
+
+    const juce::TemporaryFile phrase (".wav");
+    if (! writeSungPhrase (phrase.getFile()))
+    {
+        missing = "espeak-ng made no sung phrase";
+        return {};
+    }
+
     std::vector<juce::AudioBuffer<float>> parts;
-    std::vector<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (recordingsFolder), false, "*.wav"))
-        if (entry.getFile().getFileNameWithoutExtension() != "Noise")
-            files.push_back (entry.getFile());
-    std::sort (files.begin(), files.end());
     for (const auto& file : files)
         parts.push_back (readAt48k (file));
-    if (files.empty())
-        missing = juce::String ("no recordings in ") + recordingsFolder;
-
-    parts.push_back (sungByEspeak());
-    if (parts.back().getNumSamples() == 0)
-        missing = "espeak-ng made no sung phrase";
+    parts.push_back (readAt48k (phrase.getFile()));
 
     int length = 0;
     for (const auto& part : parts)
         length += part.getNumSamples();
-    juce::AudioBuffer<float> voice (1, missing.isEmpty() ? length : 0);
+    juce::AudioBuffer<float> voice (1, length);
     int at = 0;
     for (const auto& part : parts)
-        if (missing.isEmpty())
-        {
-            voice.copyFrom (0, at, part, 0, 0, part.getNumSamples());
-            at += part.getNumSamples();
-        }
+    {
+        voice.copyFrom (0, at, part, 0, 0, part.getNumSamples());
+        at += part.getNumSamples();
+    }
     return voice;
 }
+}
+
+std::vector<juce::File> recordedVoiceFiles()
+{
+    std::vector<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (recordedVoiceFolder), false, "*.wav"))
+        if (entry.getFile().getFileNameWithoutExtension() != "Noise")
+            files.push_back (entry.getFile());
+    std::sort (files.begin(), files.end());
+    return files;
+}
+
+bool writeSungPhrase (const juce::File& wav)
+{
+    juce::ChildProcess espeak;
+    const juce::StringArray command { "espeak-ng", "-v", "pt-br", "-m", "-s", "60", "-w", wav.getFullPathName(),
+                                      "<speak><prosody range=\"x-low\">l\xc3\xa1 l\xc3\xa1 l\xc3\xa1 l\xc3\xa1, "
+                                      "l\xc3\xb4 l\xc3\xb4 l\xc3\xb4, mi mi mi mi, nu nu nu, a\xc3\xa1 a\xc3\xa1</prosody></speak>" };
+    return espeak.start (command) && espeak.waitForProcessToFinish (60000) && espeak.getExitCode() == 0 && wav.getSize() > 0;
 }
 
 const juce::AudioBuffer<float>& realVoice (juce::String& missing)
