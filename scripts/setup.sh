@@ -10,6 +10,7 @@ packages=(
     libcurl4-openssl-dev
     libjack-jackd2-dev libasound2-dev jackd2
     libfreetype-dev libfontconfig1-dev
+    fonts-dejavu-core  # a sans-serif with a bold face for the panel's texts
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfftw3-dev
     librubberband-dev
