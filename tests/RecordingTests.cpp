@@ -58,38 +58,35 @@ void feed (HarmoraProcessor& processor, int blocks, int length)
     }
 }
 
+juce::File recordingsFolderOf (const TemporaryHome& home)
+{
+    return home.documents().getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"));
+}
+
+// Plays blocks of the input no faster than the recording thread takes them into the file
+// of the one recording in folder, so that its FIFO never has to drop one.
+void feedAtWritingPace (HarmoraProcessor& processor, const juce::File& folder, int channels, int blocks, int length)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    const auto bytesPerFrame = 3 * channels;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto block = inputBlock (length, b * length);
+        process (processor, block);
+        // At most half of the FIFO's 32768 samples wait to be written.
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+            { return processor.recordedSamples.load() - files[0].getSize() / bytesPerFrame < 16384; }));
+    }
+}
+
 class RecordingTest : public testing::Test
 {
 protected:
-    juce::File recordingsFolder() const
-    {
-        return home.documents().getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"));
-    }
-
-    // Plays blocks of the input no faster than the recording thread takes them into the
-    // file of the one recording that runs, so that its FIFO never has to drop one.
-    void feedAtWritingPace (HarmoraProcessor& processor, int channels, int blocks, int length, int first = 0)
-    {
-        const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
-        ASSERT_EQ (files.size(), 1);
-        const auto bytesPerFrame = 3 * channels;
-
-        for (int b = 0; b < blocks; ++b)
-        {
-            auto block = inputBlock (length, first + b * length);
-            process (processor, block);
-            // At most half of the FIFO's 32768 samples wait to be written.
-            ASSERT_TRUE (pumpMessagesUntil ([&]
-                { return processor.recordedSamples.load() - files[0].getSize() / bytesPerFrame < 16384; }));
-        }
-    }
+    juce::File recordingsFolder() const { return recordingsFolderOf (home); }
 
     TemporaryHome home;
-};
-
-// Recordings that run for minutes.
-class LongTake : public RecordingTest
-{
 };
 }
 
@@ -330,7 +327,7 @@ TEST_F (RecordingTest, RecordsExactlyUpToFifteenMinutesSoTheTakeLoadsAndTheStand
     ASSERT_TRUE (processor->startRecording (error)) << error;
 
     const int blocksBelowLimit = (int) (limit / blockLength);
-    feedAtWritingPace (*processor, 1, blocksBelowLimit, blockLength);
+    feedAtWritingPace (*processor, recordingsFolder(), 1, blocksBelowLimit, blockLength);
     ASSERT_EQ (processor->recordedSamples.load(), (juce::int64) blocksBelowLimit * blockLength);
 
     // The block that crosses the limit is recorded up to it, and kept from the speakers.
@@ -353,8 +350,9 @@ TEST_F (RecordingTest, RecordsExactlyUpToFifteenMinutesSoTheTakeLoadsAndTheStand
         ASSERT_NEAR (take.getSample (0, (int) limit - end.getNumSamples() + i), end.getSample (0, i), pcm24Step) << i;
 }
 
-TEST_F (LongTake, ARecordingThatRunsIntoTheLimitAt44100HertzLoadsWhole)
+TEST (LongTake, ARecordingThatRunsIntoTheLimitAt44100HertzLoadsWhole)
 {
+    TemporaryHome home;
     // 44.1 kHz in blocks of 512 samples: the limit falls 240 samples before the end of a block.
     const juce::int64 limit = 39690000;
     const int blockLength = 512;
@@ -365,7 +363,7 @@ TEST_F (LongTake, ARecordingThatRunsIntoTheLimitAt44100HertzLoadsWhole)
 
     // A second on past the limit, as a singer who does not watch the clock.
     const int blocks = (int) (limit / blockLength) + 1 + 86;
-    feedAtWritingPace (*processor, 1, blocks, blockLength);
+    feedAtWritingPace (*processor, recordingsFolderOf (home), 1, blocks, blockLength);
     EXPECT_EQ (processor->recordedSamples.load(), limit);
 
     const auto file = processor->stopRecording();
