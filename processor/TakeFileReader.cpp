@@ -70,8 +70,8 @@ bool holdsFewerSamplesThanDeclared (const juce::AudioFormatReader& reader, const
     {
         // The reader's own length is an estimate from the file size unless the file says
         // how many frames it has, so only a claim well beyond the frames found counts.
-        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-        const auto frames = countMpegAudioFrames (mapped.getData(), mapped.getSize());
+        juce::FileInputStream stream (file);
+        const auto frames = stream.openedOk() ? countMpegAudioFrames (stream) : 0;
         return reader.lengthInSamples / samplesPerMpegFrameDeclared > frames + frames / 10 + 2;
     }
 
@@ -80,8 +80,8 @@ bool holdsFewerSamplesThanDeclared (const juce::AudioFormatReader& reader, const
 
 bool fileHoldsMpegAudioFrames (const juce::File& file)
 {
-    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-    return holdsMpegAudioFrames (mapped.getData(), mapped.getSize());
+    juce::FileInputStream stream (file);
+    return stream.openedOk() && holdsMpegAudioFrames (stream);
 }
 
 // An uncompressed file whose header declares more samples than its bytes can hold is

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -56,6 +58,17 @@ juce::File writeBytes (const ScratchFolder& scratch, const juce::String& name, c
     const auto file = scratch.file (name);
     file.replaceWithData (bytes.getData(), bytes.getSize());
     return file;
+}
+
+// Silent MPEG-1 Layer III frames, mono, 128 kbit/s at 44.1 kHz: a header and zeros.
+juce::MemoryBlock silentMp3Frames (int frames)
+{
+    constexpr int frameBytes = 417;
+    juce::MemoryBlock bytes ((size_t) frameBytes * (size_t) frames, true);
+    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
+    for (int frame = 0; frame < frames; ++frame)
+        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
+    return bytes;
 }
 
 juce::MemoryBlock randomBytes (int size)
@@ -235,18 +248,75 @@ TEST (AudioFileLoading, Mp3WithoutAFrameCountThatItsTagMakesLookAFrameLongerLoad
     // Twenty silent MPEG-1 Layer III frames (mono, 128 kbit/s at 44.1 kHz: a header and
     // zeros) and a 528-byte tag at the end: the reader, estimating from the file's size,
     // expects 21 frames and gives up after the twentieth.
-    constexpr int frameBytes = 417;
-    juce::MemoryBlock bytes ((size_t) frameBytes * 20 + 528, true);
-    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
-    for (int frame = 0; frame < 20; ++frame)
-        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
-    bytes.copyFrom ("TAG", 20 * frameBytes + 400, 3);
+    auto bytes = silentMp3Frames (20);
+    bytes.append (juce::MemoryBlock (528, true).getData(), 528);
+    bytes.copyFrom ("TAG", 20 * 417 + 400, 3);
 
     ScratchFolder scratch;
     HarmoraProcessor processor;
     juce::String error;
     ASSERT_TRUE (processor.loadAudioFile (writeBytes (scratch, "tagged.mp3", bytes), error)) << error;
     EXPECT_EQ (processor.loadedAudio.getNumSamples(), 21 * 1152);
+}
+
+TEST (AudioFileLoading, AnMp3ThatShrinksWhileItLoadsEndsInALoadOrARefusal)
+{
+    // Another thread cuts the file's end away a page at a time, down to a quarter, writes
+    // it back and starts over, while it loads: a pulled stick, a dropped share or another
+    // program rewriting the file.
+    ScratchFolder scratch;
+    const auto previous = writeWavTake (scratch, "previous.wav", 4800, 48000.0);
+    const auto file = scratch.file ("shrinking.mp3");
+    constexpr int frames = 33000;
+    const auto bytes = silentMp3Frames (frames);
+    const auto path = std::filesystem::path (file.getFullPathName().toStdString());
+    const auto* const data = static_cast<const char*> (bytes.getData());
+    const auto full = (std::streamoff) bytes.getSize(), kept = full / 4;
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE (round);
+        HarmoraProcessor processor;
+        ASSERT_TRUE (loadTake (processor, previous));
+        ASSERT_TRUE (file.replaceWithData (data, bytes.getSize()));
+
+        std::atomic<bool> loading { true }, cutting { false };
+        std::thread shrinker ([&]
+        {
+            std::fstream rewrite (path, std::ios::in | std::ios::out | std::ios::binary);
+            std::error_code ignored;
+            while (loading.load())
+            {
+                for (auto size = full - 4096; size > kept && loading.load(); size -= 4096)
+                {
+                    std::filesystem::resize_file (path, (std::uintmax_t) size, ignored);
+                    cutting = true;
+                }
+                rewrite.seekp (kept);
+                rewrite.write (data + kept, full - kept);
+                rewrite.flush();
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! cutting.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        juce::String error;
+        const bool loaded = processor.loadAudioFile (file, error);
+        loading = false;
+        shrinker.join();
+
+        if (loaded)
+        {
+            EXPECT_LE (processor.loadedAudio.getNumSamples(), frames * 1152);
+        }
+        else
+        {
+            EXPECT_TRUE (error == "Arquivo incompleto ou danificado: shrinking.mp3"
+                         || error == juce::String (juce::CharPointer_UTF8 ("Formato n\xc3\xa3o suportado: shrinking.mp3"))) << error;
+            EXPECT_EQ (processor.loadedFilePath, previous);
+        }
+    }
 }
 
 TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
