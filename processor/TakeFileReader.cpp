@@ -154,7 +154,12 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
             return damaged();
     }
 
+    // Samples that are no audio at all become silence; audio beyond any take's level
+    // means that the file was decoded wrong as a whole.
     silenceUnusableSamples (audio);
+    if (! staysWithinTakeLevel (audio))
+        return damaged();
+
     fixDeadStereoChannel (audio);
 
     take.audio = std::move (audio);

@@ -105,6 +105,28 @@ juce::MemoryBlock mp3ClaimingFrames (juce::uint32 frames)
     return bytes;
 }
 
+// The MP3 with every granule's global gain raised by steps of 1.5 dB, as damaged side
+// information decodes: far beyond full scale, yet short of what counts as no audio at all.
+juce::MemoryBlock mp3WithGainRaised (int steps)
+{
+    auto bytes = committedMp3();
+    auto* p = static_cast<juce::uint8*> (bytes.getData());
+
+    // Its frames after the 208-byte Info frame are mono MPEG-1 at 64 kbit/s without CRC,
+    // 208 bytes plus a padding byte; the 8-bit global gains start 71 and 130 bits into each.
+    for (size_t frame = 208; frame + 20 <= bytes.getSize(); frame += 208 + (size_t) ((p[frame + 2] >> 1) & 1))
+        for (const size_t bit : { frame * 8 + 71, frame * 8 + 130 })
+        {
+            const auto shift = 8 - (int) (bit % 8);
+            const auto pair = (unsigned) ((p[bit / 8] << 8) | p[bit / 8 + 1]);
+            const auto gain = std::min ((unsigned) ((pair >> shift) & 0xff) + (unsigned) steps, 255u);
+            const auto raised = (pair & ~(0xffu << shift)) | (gain << shift);
+            p[bit / 8] = (juce::uint8) (raised >> 8);
+            p[bit / 8 + 1] = (juce::uint8) raised;
+        }
+    return bytes;
+}
+
 // An ID3v2 tag of tagBytes in all (zero padding after its header) in front of the MP3.
 juce::MemoryBlock mp3WithTag (int tagBytes)
 {
@@ -360,6 +382,48 @@ TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
         EXPECT_EQ (error, "Arquivo incompleto ou danificado: " + file.getFileName());
         EXPECT_EQ (processor.loadedFilePath, previous);
         EXPECT_EQ (processor.loadedAudio.getNumSamples(), 4800);
+    }
+}
+
+TEST (AudioFileLoading, ATakeFarBeyondFullScaleIsRefusedAsDamaged)
+{
+    ScratchFolder scratch;
+    const auto previous = writeWavTake (scratch, "previous.wav", 4800, 48000.0);
+    juce::WavAudioFormat wav;
+    const auto floatWav = [&] (const char* name, float peak)
+    {
+        const auto file = scratch.file (name);
+        EXPECT_TRUE (writeAudioFile (wav, file, sineBuffer (2, 4800, 48000.0, peak), 48000.0, 32));
+        return file;
+    };
+
+    const struct { const char* what; juce::File file; float peak; } cases[] = {
+        { "a float wav 3.5 dB over full scale", floatWav ("hot.wav", 1.5f), 1.5f },
+        { "a float wav 12 dB over full scale", floatWav ("hotter.wav", 4.0f), 4.0f },
+        { "a float wav 40 dB over full scale", floatWav ("blast.wav", 100.0f), 0.0f },
+        { "a float wav at 1e5", floatWav ("damaged.wav", 1.0e5f), 0.0f },
+        { "an mp3 whose gains are damaged", writeBytes (scratch, "damaged.mp3", mp3WithGainRaised (40)), 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmoraProcessor processor;
+        ASSERT_TRUE (loadTake (processor, previous));
+
+        juce::String error;
+        const bool loaded = processor.loadAudioFile (c.file, error);
+        if (c.peak > 0.0f)
+        {
+            ASSERT_TRUE (loaded) << error;
+            EXPECT_NEAR (processor.loadedAudio.getMagnitude (0, 0, 4800), c.peak, 1.0e-3f * c.peak);
+        }
+        else
+        {
+            EXPECT_FALSE (loaded);
+            EXPECT_EQ (error, "Arquivo incompleto ou danificado: " + c.file.getFileName());
+            EXPECT_EQ (processor.loadedFilePath, previous);
+        }
     }
 }
 
