@@ -141,12 +141,13 @@ void calibrations()
                  warble (amplitudeModulated (flatTone.samples, 0.5), flatTone.cycles, 220.0, from, to));
 }
 
-// The rough voice: a 264 Hz /a/ with lines at the half orders, 28 dB down.
+// The rough voice: a 264 Hz sawtooth with lines at the half orders, 28 dB down.
 void roughVoice()
 {
-    std::printf ("\n1. Rough voice: 264 Hz /a/ with half-order lines at -28 dB; the output's fundamental, order 0.5 and order 1.5\n"
+    std::printf ("\n1. Rough voice: 264 Hz sawtooth with half-order lines at -28 dB; the output's fundamental, order 0.5 and order 1.5\n"
                  "   against its 2nd harmonic, formants compensated / not (dB; target: each within 3 dB of uncompensated)\n");
     VowelTone rough = sungA (264.0, 0.0);
+    rough.resonances.clear();
     rough.halfOrderDb = -28.0;
     const auto tone = rough.render (rate, 2.5);
     const size_t from = latency() + static_cast<size_t> (0.4 * rate);
