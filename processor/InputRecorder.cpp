@@ -24,12 +24,12 @@ const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
 // The recording's file stream. It writes through an unbuffered file stream, so that the
 // WAV writer counts only samples whose bytes reached the file and its header stays true
 // to them when the disk fills up. A write that the disk takes only in part is cut off
-// again and noted.
+// again and reported.
 class RecordingFileStream final : public juce::OutputStream
 {
 public:
-    RecordingFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, std::atomic<bool>& failedFlag)
-        : file (std::move (fileStream)), failed (failedFlag)
+    RecordingFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, std::function<void()> whenRefused)
+        : file (std::move (fileStream)), refused (std::move (whenRefused))
     {
     }
 
@@ -43,15 +43,15 @@ public:
         if (file->write (data, numBytes))
             return true;
 
-        failed = true;
         if (file->setPosition (start))
             file->truncate();
+        refused();
         return false;
     }
 
 private:
     std::unique_ptr<juce::FileOutputStream> file;
-    std::atomic<bool>& failed;
+    std::function<void()> refused;
 };
 }
 
@@ -59,15 +59,20 @@ InputRecorder::InputRecorder (std::function<void()> startCallback) : whenStartin
 
 InputRecorder::~InputRecorder()
 {
-    cancelPendingUpdate();
     stop();
-    finishWithdrawnRecording();
+    cancelPendingUpdate();
 }
 
 bool InputRecorder::start (const juce::File& folder, double sampleRate, int channels, juce::String& error)
 {
     if (isRecording())
         return true;
+
+    // A recording that ended by itself is closed first: its last writes must not count
+    // against the next one.
+    finishWithdrawnRecording();
+    writeFailed = false;
+    endedByRateChange = false;
 
     const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
 
@@ -81,14 +86,17 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     // earlier one is named "... (2).wav" rather than appended to or replacing it.
     const auto file = harmora::unusedFile (folder, stringFromUtf8 ("Gravação ") + stamp, ".wav");
 
-    auto fileStream = std::make_unique<juce::FileOutputStream> (file, 0);
-    if (fileStream->failedToOpen())
+    const auto cannotWrite = [&]
     {
         error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
         return false;
-    }
+    };
 
-    auto stream = std::make_unique<RecordingFileStream> (std::move (fileStream), writeFailed);
+    auto fileStream = std::make_unique<juce::FileOutputStream> (file, 0);
+    if (fileStream->failedToOpen())
+        return cannotWrite();
+
+    auto stream = std::make_unique<RecordingFileStream> (std::move (fileStream), [this] { writeRefused(); });
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, recordingBits, {}, 0));
@@ -99,18 +107,26 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     }
     stream.release();    // the writer owns it now
 
-    // A recording that a rate change ended on another thread is closed before the next.
-    finishWithdrawnRecording();
+    // A disk too full for the header would take no sample either.
+    if (writeFailed)
+    {
+        writer.reset();
+        file.deleteFile();
+        return cannotWrite();
+    }
 
     whenStarting();
     recordingThread.startThread();
 
     restoreMuteInput = false;
+    inputMuteInForce = nullptr;
+    awaitedInputMute = nullptr;
     if (auto* muteInput = getStandaloneMuteInput(); muteInput != nullptr && (bool) muteInput->getValue())
     {
         muteInput->setValue (false);
         mutedInputOption.referTo (*muteInput);
         restoreMuteInput = true;
+        inputMuteInForce = getStandaloneInputMuteInForce();
     }
 
     recordingRate = sampleRate;
@@ -119,11 +135,12 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     recordingFile = file;
     recordedSamples = 0;
     inputPeak = 0.0f;
-    writeFailed = false;
     // The header is otherwise written only at the stop: a process that dies before it
     // would leave a file that declares no samples at all.
     recordingWriter = std::make_unique<RecordingFifo> (writer.release(), recordingThread, recordingFifoSamples,
                                                        juce::roundToInt (sampleRate * headerUpdateSeconds));
+
+    unfinished = true;
 
     // Published last, so the first block that sees the writer counts from zero.
     const juce::ScopedLock lock (recordingLock);
@@ -133,16 +150,40 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
 
 juce::File InputRecorder::stop()
 {
-    if (! isRecording())
+    if (! unfinished)
         return {};
 
+    unfinished = false;
     {
         const juce::ScopedLock lock (recordingLock);
-        activeWriter = nullptr;
+        withdrawWriter();
     }
 
     finishWithdrawnRecording();
     return recordingFile;
+}
+
+void InputRecorder::withdrawWriter()
+{
+    if (! isRecording())
+        return;
+
+    // Before the writer goes, so that no block finds neither.
+    awaitedInputMute = inputMuteInForce;
+    activeWriter = nullptr;
+}
+
+bool InputRecorder::awaitsInputMute()
+{
+    auto* mute = awaitedInputMute.load();
+    if (mute == nullptr)
+        return false;
+
+    // The framework may have read this block's input just before its mute took hold; it
+    // reads every later block's after.
+    if (mute->load())
+        awaitedInputMute.compare_exchange_strong (mute, nullptr);
+    return true;
 }
 
 void InputRecorder::finishWithdrawnRecording()
@@ -163,9 +204,10 @@ void InputRecorder::deviceRateChanged (double sampleRate)
     if (! isRecording() || sampleRate == recordingRate)
         return;
 
+    endedByRateChange = true;
     {
         const juce::ScopedLock lock (recordingLock);
-        activeWriter = nullptr;
+        withdrawWriter();
     }
 
     // The file and the input mute belong to the message thread.
@@ -173,6 +215,21 @@ void InputRecorder::deviceRateChanged (double sampleRate)
         finishWithdrawnRecording();
     else
         triggerAsyncUpdate();
+}
+
+void InputRecorder::writeRefused()
+{
+    writeFailed = true;
+
+    // Also called while a withdrawn recording's file is being completed, and at the start,
+    // before the writer is published: nothing then runs to be ended.
+    const juce::ScopedLock lock (recordingLock);
+    if (! isRecording())
+        return;
+
+    // Only the recording thread writes while a recording runs.
+    withdrawWriter();
+    triggerAsyncUpdate();
 }
 
 void InputRecorder::handleAsyncUpdate()
@@ -186,17 +243,24 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
     const juce::ScopedTryLock tryLock (recordingLock);
     auto* writer = activeWriter.load();
 
-    const auto room = sampleLimit - recordedSamples.load();
-    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1 || room <= 0)
+    // A block that finds the writer being handed over is lost, but the recording runs.
+    if (! tryLock.isLocked())
+        return writer != nullptr;
+
+    if (writer == nullptr || numInputs < 1)
         return false;
 
-    // The block that reaches the limit is cut there, so the file is never longer than a load accepts.
-    const int numSamples = (int) std::min ((juce::int64) buffer.getNumSamples(), room);
+    // The block that reaches the limit is cut there, so the file is never longer than a
+    // load accepts, and the recording ends with it.
+    const auto room = sampleLimit - recordedSamples.load();
+    const int numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) buffer.getNumSamples(), room);
     const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
 
     // A block the FIFO has no room for is lost from the file but still counted.
     writer->write (inputs, numSamples);
     recordedSamples += numSamples;
+    if (numSamples >= room)
+        withdrawWriter();
 
     // Only the input channels: an output-only channel may still hold an earlier block.
     float peak = 0.0f;
@@ -210,20 +274,53 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
 
 bool InputRecorder::isRecording() const { return activeWriter.load() != nullptr; }
 
-juce::String InputRecorder::diskProblem() const
+bool InputRecorder::isUnfinished() const { return unfinished; }
+
+double InputRecorder::recordedSeconds() const
 {
-    if (isRecording() || ! writeFailed.load())
+    return recordingRate > 0.0 ? (double) recordedSamples.load() / recordingRate : 0.0;
+}
+
+juce::String InputRecorder::endProblem() const
+{
+    if (isRecording())
         return {};
 
-    return stringFromUtf8 ("Arquivo incompleto ou danificado: ") + recordingFile.getFileName();
+    if (writeFailed.load())
+        return stringFromUtf8 ("A gravação parou: não foi possível gravar em ")
+             + recordingFile.getParentDirectory().getFullPathName();
+
+    if (endedByRateChange.load())
+        return stringFromUtf8 ("A gravação parou: a placa de som mudou de taxa de amostragem.");
+
+    return {};
 }
+
+#if JucePlugin_Build_Standalone
+namespace
+{
+juce::StandalonePluginHolder* standaloneHolder()
+{
+    return juce::JUCEApplicationBase::isStandaloneApp() ? juce::StandalonePluginHolder::getInstance() : nullptr;
+}
+}
+#endif
 
 juce::Value* getStandaloneMuteInput()
 {
    #if JucePlugin_Build_Standalone
-    if (juce::JUCEApplicationBase::isStandaloneApp())
-        if (auto* holder = juce::StandalonePluginHolder::getInstance())
-            return &holder->getMuteInputValue();
+    if (auto* holder = standaloneHolder())
+        return &holder->getMuteInputValue();
+   #endif
+
+    return nullptr;
+}
+
+const std::atomic<bool>* getStandaloneInputMuteInForce()
+{
+   #if JucePlugin_Build_Standalone
+    if (auto* holder = standaloneHolder())
+        return &holder->muteInput;
    #endif
 
     return nullptr;
