@@ -1,5 +1,7 @@
 #include "engine/PeakLockedVocoder.h"
 
+#include "engine/BinIndex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +14,8 @@ double wrapPhase (double phase) { return phase - twoPi * std::floor (phase / two
 
 // Peaks quieter than this relative to the frame's loudest bin are not partials (-120 dB).
 constexpr float peakFloor = 1.0e-6f;
+// A peak's neighbours are read no lower than this share of the peak threshold.
+constexpr float logNeighbourFloor = 1.0e-6f;
 // The envelope's log spectrum is floored this far below the loudest bin (-120 dB).
 constexpr float envelopeFloor = 1.0e-6f;
 // Formant correction never boosts a bin by more than this (natural log, +80 dB). An
@@ -115,8 +119,10 @@ void PeakLockedVocoder::findPeaks()
             continue;
 
         // Where the partial lies between bins, from the log magnitudes around it; the
-        // phase history refines this for partials that were there before.
-        const double below = std::log (m[k - 1]), at = std::log (v), above = std::log (m[k + 1]);
+        // phase history refines this for partials that were there before. A neighbour
+        // can be exactly zero: its log is floored so the estimate stays a number.
+        const auto logOf = [threshold] (float x) { return std::log (double (std::max (x, threshold * logNeighbourFloor))); };
+        const double below = logOf (m[k - 1]), at = logOf (v), above = logOf (m[k + 1]);
         const double curvature = below - 2.0 * at + above;
         auto& peak = peaks[static_cast<size_t> (peakCount)];
         peak.bin = k;
@@ -193,7 +199,7 @@ void PeakLockedVocoder::placePeaks (const FrequencyMap& map)
     {
         auto peak = peaks[static_cast<size_t> (p)];
         peak.outputBin = map.forward (peak.inputBin);
-        if (peak.outputBin >= nyquist || peak.outputBin < 0.0)
+        if (! (peak.outputBin >= 0.0 && peak.outputBin < nyquist))  // false for NaN too
             continue;
 
         peak.outputPhase = peak.earlier >= 0 ? wrapPhase (earlierPeaks[static_cast<size_t> (peak.earlier)].outputPhase
@@ -231,7 +237,7 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         const auto& peak = peaks[static_cast<size_t> (p)];
         int end = bins;
         if (p + 1 < peakCount)
-            end = std::clamp (static_cast<int> (std::ceil (0.5 * (peak.outputBin + peaks[static_cast<size_t> (p) + 1].outputBin))), start, bins);
+            end = std::max (start, binAtOrBelow (std::ceil (0.5 * (peak.outputBin + peaks[static_cast<size_t> (p) + 1].outputBin)), bins));
         const auto ownedFrom = static_cast<float> (p > 0 ? 0.5 * (peaks[static_cast<size_t> (p) - 1].inputBin + peak.inputBin) : 0.0);
         const auto ownedTo = static_cast<float> (p + 1 < peakCount ? 0.5 * (peak.inputBin + peaks[static_cast<size_t> (p) + 1].inputBin) : lastBin);
 
@@ -241,7 +247,7 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         // stands out of it: noise, whose peaks barely do, keeps its level.
         const float top = magnitude[static_cast<size_t> (peak.bin)];
         const auto valleyAt = [&] (float bin) {
-            const float valley = magnitude[static_cast<size_t> (std::lround (bin))];
+            const float valley = magnitude[static_cast<size_t> (nearestBin (bin, bins - 1))];
             return top > 0.0f ? valley * std::sqrt (valley / top) : 0.0f;
         };
         const float lowValley = p > 0 ? valleyAt (ownedFrom) : std::numeric_limits<float>::max();
@@ -257,14 +263,14 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
                 source = static_cast<float> (settings.map.inverse (j));
                 ceiling = j < peak.outputBin ? lowValley : highValley;
             }
-            if (source < 0.0f || source > lastBin)
+            if (! (source >= 0.0f && source <= lastBin))  // true for NaN too
             {
                 outputRe[static_cast<size_t> (j)] = 0.0f;
                 outputIm[static_cast<size_t> (j)] = 0.0f;
                 continue;
             }
 
-            const auto below = std::min (static_cast<int> (source), bins - 2);
+            const int below = binAtOrBelow (source, bins - 2);
             const float fraction = source - static_cast<float> (below);
             const int nearest = fraction < 0.5f ? below : below + 1;
             float amplitude = std::min (ceiling, magnitude[static_cast<size_t> (below)]
@@ -278,9 +284,11 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
                 amplitude *= std::exp (std::min (wanted - envelope.at (source), maxLogBoost));
             }
 
+            // The input bin's phase as a unit phasor, then the amplitude: the amplitude over
+            // a tiny magnitude would overflow.
             const float m = magnitude[static_cast<size_t> (nearest)];
-            const float gain = m > 0.0f ? amplitude / m : 0.0f;
-            const float re = spectrum[nearest][0] * gain, im = spectrum[nearest][1] * gain;
+            const float re = m > 0.0f ? spectrum[nearest][0] / m * amplitude : 0.0f;
+            const float im = m > 0.0f ? spectrum[nearest][1] / m * amplitude : 0.0f;
             outputRe[static_cast<size_t> (j)] = re * peak.rotationRe - im * peak.rotationIm;
             outputIm[static_cast<size_t> (j)] = re * peak.rotationIm + im * peak.rotationRe;
         }

@@ -1,6 +1,7 @@
 #include "engine/PitchShifter.h"
 
 #include "engine/PeakLockedVocoder.h"
+#include "engine/UsableSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,7 @@ void PitchShifter::process (const float* const* inputs, int inputSamples, float*
             auto& channel = channelStates[c];
             float* in = channel.input.data() + (blockSize - hopSize + filled);
             const int given = std::clamp (inputSamples - done, 0, count);
-            std::copy (inputs[c] + done, inputs[c] + done + given, in);
+            std::transform (inputs[c] + done, inputs[c] + done + given, in, usableOrSilence);
             std::fill (in + given, in + count, 0.0f);
 
             const int wanted = std::clamp (outputSamples - done, 0, count);

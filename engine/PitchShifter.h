@@ -40,6 +40,7 @@ public:
     void setFormantFactor (float factor, bool compensatePitch = false);
 
     // With equal counts every call consumes and produces exactly that many samples (1..256).
+    // An input sample that is no audio (a NaN, an infinity, far beyond full scale) counts as silence.
     void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples);
 
     // Their sum is the exact, constant delay between input and output.

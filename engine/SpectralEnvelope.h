@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BinIndex.h"
 #include "engine/FftwTransforms.h"
 
 #include <vector>
@@ -23,14 +24,15 @@ public:
     // The next envelope stands on its own, without the previous frame's share.
     void forget() { hasEarlier = false; }
 
-    // Natural-log envelope at a fractional bin, held constant past the ends.
+    // Natural-log envelope at a fractional bin, held constant past the ends (and at the
+    // first bin for a NaN, so that no position indexes outside it).
     float at (float bin) const
     {
-        if (bin <= 0.0f)
+        if (! (bin > 0.0f))
             return envelope[0];
         if (bin >= static_cast<float> (lastBin))
             return envelope[static_cast<size_t> (lastBin)];
-        const auto i = static_cast<int> (bin);
+        const int i = binAtOrBelow (bin, lastBin - 1);
         const float f = bin - static_cast<float> (i);
         return envelope[static_cast<size_t> (i)] + f * (envelope[static_cast<size_t> (i) + 1] - envelope[static_cast<size_t> (i)]);
     }

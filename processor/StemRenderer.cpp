@@ -1,23 +1,21 @@
 #include "processor/StemRenderer.h"
 
 #include "engine/HarmonyEngine.h"
+#include "engine/UsableSamples.h"
 #include "processor/Parameters.h"
-#include "processor/TakeBuffers.h"
+#include "processor/StemFile.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace
 {
 constexpr int blockSize = 64;
-constexpr int streamBufferBytes = 32768;
-constexpr int bitsPerSample = 24;
+// The blocks take this share of the progress; closing the files takes the rest.
 constexpr float blockPhaseShare = 0.9f;
-// A stem is written in this many slices, with a look at the stop request before each:
-// a small share of even the longest stem, and as many steps whatever its length.
-constexpr int writeSlices = 64;
 }
 
 juce::String stemFileName (int voice)
@@ -87,18 +85,41 @@ void StemRenderer::render()
     const int latency = engine->getLatencySamples();
     const juce::int64 total = (juce::int64) length + latency;
 
-    // Every buffer up front, so that a section too long for memory fails before any file.
-    std::array<juce::AudioBuffer<float>, numVoices> stems;
+    // A render of the same take within the same second shares this folder: stems of voices
+    // that were on then and are off now would not belong to this render's mix.
+    for (int v = 0; v < numVoices; ++v)
+        if (! settings.on[v])
+            outputFolder.getChildFile (stemFileName (v)).deleteFile();
+
+    // In table order: the original, the enabled voices, the mix. When one fails, it and
+    // the stems after it go and the ones before it are still completed.
+    std::array<int, numVoices> voiceOfStem {};
+    juce::StringArray names { originalStemName };
     for (int v = 0; v < numVoices; ++v)
         if (settings.on[v])
         {
-            stems[(size_t) v].setSize (2, length);
-            stems[(size_t) v].clear();
+            voiceOfStem[(size_t) names.size() - 1] = v;
+            names.add (stemFileName (v));
         }
+    names.add (mixStemName);
+    const int voiceStems = names.size() - 2;
 
-    juce::AudioBuffer<float> original (2, length);
-    juce::AudioBuffer<float> mix (2, length);
-    mix.clear();
+    std::vector<std::unique_ptr<StemFile>> stems;
+    for (const auto& name : names)
+    {
+        auto stem = std::make_unique<StemFile>();
+        if (! stem->open (outputFolder.getChildFile (name), sampleRate, errorMessage))
+            break;
+        stems.push_back (std::move (stem));
+    }
+    int kept = (int) stems.size();
+
+    const auto drop = [&] (int from)
+    {
+        for (int s = from; s < kept; ++s)
+            stems[(size_t) s]->discard();
+        kept = std::min (kept, from);
+    };
 
     float mono[blockSize];
     float left[numVoices][blockSize];
@@ -111,10 +132,20 @@ void StemRenderer::render()
         rightPointers[v] = right[v];
     }
 
-    for (juce::int64 offset = 0; offset < total; offset += blockSize)
+    int filled = 0;  // samples in the slice being put together
+    const auto writeSlices = [&]
+    {
+        for (int s = 0; s < kept; ++s)
+            if (! stems[(size_t) s]->writeSlice (filled, errorMessage))
+                drop (s);
+        filled = 0;
+    };
+
+    for (juce::int64 offset = 0; offset < total && kept > 0; offset += blockSize)
     {
         if (threadShouldExit())
         {
+            stems.clear();
             cancelRender();
             return;
         }
@@ -147,110 +178,57 @@ void StemRenderer::render()
             if (j < 0 || j >= length)
                 continue;
 
-            for (int v = 0; v < numVoices; ++v)
-                if (settings.on[v])
+            stems[0]->slice (0)[filled] = usableOrSilence (source.getSample (0, (int) j));
+            stems[0]->slice (1)[filled] = usableOrSilence (source.getSample (channels > 1 ? 1 : 0, (int) j));
+
+            // Unit gain, no normalisation: the writer clips what goes beyond full scale.
+            float mixLeft = 0.0f, mixRight = 0.0f;
+            for (int s = 1; s <= voiceStems; ++s)
+            {
+                const int v = voiceOfStem[(size_t) s - 1];
+                mixLeft += left[v][i];
+                mixRight += right[v][i];
+                if (s < kept)
                 {
-                    stems[(size_t) v].setSample (0, (int) j, left[v][i]);
-                    stems[(size_t) v].setSample (1, (int) j, right[v][i]);
+                    stems[(size_t) s]->slice (0)[filled] = left[v][i];
+                    stems[(size_t) s]->slice (1)[filled] = right[v][i];
                 }
+            }
+            if (voiceStems + 1 < kept)
+            {
+                stems[(size_t) voiceStems + 1]->slice (0)[filled] = mixLeft;
+                stems[(size_t) voiceStems + 1]->slice (1)[filled] = mixRight;
+            }
+
+            if (++filled == StemFile::sliceSamples)
+                writeSlices();
         }
 
         progress = (float) (offset + n) * blockPhaseShare / (float) total;
     }
 
-    // A render of the same take within the same second shares this folder: stems of voices
-    // that were on then and are off now would not belong to this render's mix.
-    for (int v = 0; v < numVoices; ++v)
-        if (! settings.on[v])
-            outputFolder.getChildFile (stemFileName (v)).deleteFile();
+    if (filled > 0)
+        writeSlices();
 
-    original.copyFrom (0, 0, source, 0, 0, length);
-    original.copyFrom (1, 0, source, channels > 1 ? 1 : 0, 0, length);
-    silenceUnusableSamples (original);
-
-    if (! writeWav (outputFolder.getChildFile (originalStemName), original))
-        return;
-
-    for (int v = 0; v < numVoices; ++v)
-    {
-        if (! settings.on[v])
-            continue;
-
-        if (! writeWav (outputFolder.getChildFile (stemFileName (v)), stems[(size_t) v]))
-            return;
-
-        // Unit gain, no normalisation: the writer clips what goes beyond full scale.
-        for (int c = 0; c < 2; ++c)
-            mix.addFrom (c, 0, stems[(size_t) v], c, 0, length);
-    }
-
-    if (writeWav (outputFolder.getChildFile (mixStemName), mix))
-        progress = 1.0f;
-}
-
-bool StemRenderer::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    const auto name = file.getFileName();
-
-    // An earlier file of this name is replaced, never appended to.
-    file.deleteFile();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-    if (stream->failedToOpen())
-    {
-        errorMessage = stringFromUtf8 ("Não foi possível gravar ") + name;
-        return false;
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
-    if (writer == nullptr)
-    {
-        errorMessage = "Erro ao criar " + name;
-        return false;
-    }
-    auto* fileStream = stream.release();    // the writer owns it now
-
-    // In slices, so that a stop request, which comes from the processor's deletion, ends
-    // the render at once instead of after every remaining stem.
-    const int length = buffer.getNumSamples();
-    const int slice = std::max (1, (length + writeSlices - 1) / writeSlices);
-    bool written = true;
-    for (int start = 0; written && start < length; start += slice)
+    for (int s = 0; s < kept; ++s)
     {
         if (threadShouldExit())
         {
-            writer.reset();
-            file.deleteFile();
+            stems.clear();
             cancelRender();
-            return false;
+            return;
         }
 
-        written = writer->writeFromAudioSampleBuffer (buffer, start, std::min (slice, length - start));
+        if (! stems[(size_t) s]->finish (errorMessage))
+        {
+            drop (s);
+            break;
+        }
+        writtenFiles.add (stems[(size_t) s]->file());
     }
 
-    // The stream's last buffered bytes and the final header reach the disk only when they
-    // are flushed, and a full disk may take them only in part: the file must then be as
-    // long as what was written into it.
-    written = written && writer->flush();
-    if (written)
-    {
-        fileStream->flush();
-        written = fileStream->getStatus().wasOk() && file.getSize() == fileStream->getPosition();
-    }
-
-    if (! written)
-    {
-        // A stem cut short would load as one that is complete.
-        writer.reset();
-        file.deleteFile();
-        errorMessage = "Erro ao gravar " + name;
-        return false;
-    }
-
-    writtenFiles.add (file);
-    return true;
+    if (errorMessage.isEmpty())
+        progress = 1.0f;
 }
 
 void StemRenderer::cancelRender()

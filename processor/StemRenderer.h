@@ -7,7 +7,8 @@
 #include <atomic>
 
 // Renders one selected section into WAV stems on its own thread: the unprocessed
-// section, each enabled voice and their sum. The message thread fills the job and
+// section, each enabled voice and their sum, each written as the blocks come out, so
+// that a long section needs no more memory than a short one. The message thread fills the job and
 // clears the results only while the thread is not running; the results are written
 // before `finished` is raised and are read only after it.
 class StemRenderer : public juce::Thread
@@ -39,7 +40,6 @@ public:
 
 private:
     void render();
-    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer);
     void cancelRender();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemRenderer)

@@ -274,4 +274,92 @@ inline FormantPeak formantPeak (const Signal& y, const Cycles& cycles, size_t be
     peak.prominence = top - valley;
     return peak;
 }
+// Energy off the harmonics, fine enough to see the sidebands a frame rate puts beside them:
+// the order spectrum in segments of about 0.4 s (bins a few hertz wide), each harmonic's region
+// +-25 Hz around it. offEnergy: the power outside every region, from half the fundamental up to
+// the harmonic `highest`, against all the power there; strongestLine: the loudest 10 Hz box
+// wholly outside the regions against the louder neighbouring harmonic's region, among the
+// harmonics within `depth` dB of the loudest one (both in dB).
+inline Purity sidebandPurity (const Signal& y, const Cycles& cycles, double rate, size_t begin, size_t end,
+                              double fundamentalHz, int highest, double depth = 50.0)
+{
+    const int periods = std::max (32, static_cast<int> (std::lround (0.4 * fundamentalHz)));
+    const auto s = orderSpectrum (y, cycles, rate, begin, end, fundamentalHz, periods);
+    const double binHz = fundamentalHz / periods;
+    const int region = static_cast<int> (25.0 / binHz);
+    const int box = std::max (1, static_cast<int> (std::lround (10.0 / binHz)));
+    const auto powerIn = [&] (int from, int to) {
+        double sum = 0.0;
+        for (int b = std::max (0, from); b <= to && static_cast<size_t> (b) < s.power.size(); ++b)
+            sum += s.power[static_cast<size_t> (b)];
+        return sum;
+    };
+
+    const int first = periods / 2, last = highest * periods + region;
+    const double total = powerIn (first, last);
+    double inRegions = 0.0;
+    for (int h = 1; h <= highest; ++h)
+        inRegions += powerIn (h * periods - region, h * periods + region);
+
+    const auto harmonic = [&] (int h) { return h > 0 ? powerIn (h * periods - region, h * periods + region) : 0.0; };
+    double loudest = 0.0;
+    for (int h = 1; h <= highest; ++h)
+        loudest = std::max (loudest, harmonic (h));
+
+    double strongest = -1.0e9;
+    for (int h = 0; h < highest; ++h)
+    {
+        const double neighbour = std::max (harmonic (h), harmonic (h + 1));
+        if (decibels (neighbour) < decibels (loudest) - depth)
+            continue;
+        const int from = h > 0 ? h * periods + region + 1 : first;
+        for (int b = from; b + box - 1 < (h + 1) * periods - region; ++b)
+            strongest = std::max (strongest, decibels (powerIn (b, b + box - 1)) - decibels (neighbour));
+    }
+    return { decibels (total - inRegions) - decibels (total), strongest };
+}
+
+// Level changes of partials 1 to 6 up to about 40 Hz: each partial demodulated along its own
+// frequency (h times the followed fundamental), low-passed (flat to 40 Hz, nothing from 60 Hz
+// up) and its level in dB taken over [begin, end). Per partial, sqrt 2 times the RMS of the
+// level's deviation from its mean (a sinusoidal change of +-a dB reads a); the mean over them.
+inline double partialWarble (const Signal& y, const Cycles& cycles, double rate, size_t begin, size_t end)
+{
+    const auto length = static_cast<int> (y.size());
+    std::vector<fftwf_complex> data (static_cast<size_t> (length));
+    const fftwf_plan forward = fftwf_plan_dft_1d (length, data.data(), data.data(), FFTW_FORWARD, FFTW_ESTIMATE);
+    const fftwf_plan inverse = fftwf_plan_dft_1d (length, data.data(), data.data(), FFTW_BACKWARD, FFTW_ESTIMATE);
+    double sum = 0.0;
+    for (int h = 1; h <= 6; ++h)
+    {
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            const auto turned = double (y[n]) * std::polar (1.0, -twoPi * h * cycles[n]);
+            data[n][0] = static_cast<float> (turned.real());
+            data[n][1] = static_cast<float> (turned.imag());
+        }
+        fftwf_execute (forward);
+        for (int k = 0; k < length; ++k)
+        {
+            const double hz = std::abs (k <= length / 2 ? k : k - length) * rate / length;
+            const double gain = hz <= 40.0 ? 1.0 : hz >= 60.0 ? 0.0 : 0.5 + 0.5 * std::cos (pi * (hz - 40.0) / 20.0);
+            data[static_cast<size_t> (k)][0] *= static_cast<float> (gain / length);
+            data[static_cast<size_t> (k)][1] *= static_cast<float> (gain / length);
+        }
+        fftwf_execute (inverse);
+        double mean = 0.0, square = 0.0;
+        for (size_t n = begin; n < end; ++n)
+        {
+            const double level = 10.0 * std::log10 (std::max (1.0e-24, double (data[n][0]) * data[n][0] + double (data[n][1]) * data[n][1]));
+            mean += level;
+            square += level * level;
+        }
+        const double count = double (end - begin);
+        mean /= count;
+        sum += std::sqrt (2.0 * std::max (0.0, square / count - mean * mean));
+    }
+    fftwf_destroy_plan (forward);
+    fftwf_destroy_plan (inverse);
+    return sum / 6.0;
+}
 }

@@ -3,6 +3,10 @@
 #include "processor/HarmoraProcessor.h"
 #include "tests/support/WrittenFiles.h"
 
+#if JUCE_LINUX
+ #include "tests/support/AddressSpaceLimit.h"
+#endif
+
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -198,3 +202,27 @@ TEST_F (RenderStartTest, DestroyingTheProcessorDuringTheBlocksLeavesAnEmptyFolde
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }
+
+// Linux only: the failing allocation comes from an address-space resource limit, which
+// Windows does not have.
+#if JUCE_LINUX
+TEST_F (RenderStartTest, ASectionThatCannotBeCopiedEndsWithAnErrorBeforeAnyFile)
+{
+    // The section is copied for the renderer's thread; 16 MB beyond what the process maps
+    // leave room for nothing of 150 s (29 MB).
+    loadTake (rampTake (1, 48000 * 150), 48000.0);
+    juce::File folder;
+    juce::String error;
+    bool started = true;
+    {
+        const AddressSpaceLimit limit (16LL * 1024 * 1024);
+        ASSERT_TRUE (limit.set());
+        started = processor->startRender (folder, error);
+    }
+
+    EXPECT_FALSE (started);
+    EXPECT_EQ (error, juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor."));
+    EXPECT_FALSE (processor->renderer.isThreadRunning());
+    EXPECT_FALSE (home.documents().getChildFile ("Harmora").exists());
+}
+#endif

@@ -7,7 +7,7 @@
 #include "tests/support/WrittenFiles.h"
 
 #if JUCE_LINUX
- #include <sys/resource.h>
+ #include "tests/support/AddressSpaceLimit.h"
 #endif
 
 #include <algorithm>
@@ -326,9 +326,12 @@ TEST_F (StemRendererTest, StoppingTheThreadDuringTheBlocksCancelsWithoutAnyStem)
 
 TEST_F (StemRendererTest, StoppingTheThreadWhileItWritesTheStemsCancelsPromptlyWithoutAnyStem)
 {
-    // Long enough that writing its three stems takes far longer than the stop needs.
+    // The stems reach the disk as the blocks come out: stopped once each holds seconds of
+    // audio, long before the render could end.
     startRender (sungSection (2, 48000.0, 150.0), settingsWithVoices ({ 2 }));
-    ASSERT_TRUE (waitUntil ([this] { return renderer.progress.load() >= 0.9f; }));
+    ASSERT_TRUE (waitUntil ([this] {
+        return folder.getChildFile (originalStemName).getSize() > 1000000 && folder.getChildFile (mixStemName).getSize() > 1000000;
+    }));
     const auto stopAsked = std::chrono::steady_clock::now();
     ASSERT_TRUE (renderer.stopThread (10000));
     const auto stopTook = std::chrono::steady_clock::now() - stopAsked;
@@ -355,43 +358,27 @@ TEST_F (StemRendererTest, DestroyingTheRendererDuringTheBlocksLeavesAnEmptyFolde
     EXPECT_TRUE (fileNamesIn (folder).isEmpty());
 }
 
-// Linux only: the failing allocation comes from an address-space resource limit, which
-// Windows does not have.
+// Linux only: the memory is bounded by an address-space resource limit, which Windows
+// does not have.
 #if JUCE_LINUX
-TEST_F (StemRendererTest, ARenderWhoseBuffersCannotBeAllocatedEndsWithAnError)
+TEST_F (StemRendererTest, ALongSectionRendersWithinTheMemoryOfAShortOne)
 {
-    // A section that claims far more samples than the address space allows for its
-    // stems; it is never read, because every buffer is allocated before the blocks run.
-    float samples[64] {};
-    float* channels[] { samples };
-    renderer.source.setDataToReferTo (channels, 1, 200'000'000);
-    renderer.settings = settingsWithVoices ({ 0, 1, 2, 3, 4 });
-    renderer.outputFolder = folder;
-
-    rlimit previous {};
-    ASSERT_EQ (getrlimit (RLIMIT_AS, &previous), 0);
-    // 512 MB above what the process maps now: room for the thread and the engine, not for
-    // one stem of 1.6 GB.
-    juce::StringArray status;
-    juce::File ("/proc/self/status").readLines (status);
-    juce::int64 mappedKb = 0;
-    for (const auto& line : status)
-        if (line.startsWith ("VmSize:"))
-            mappedKb = line.fromFirstOccurrenceOf (":", false, false).getLargeIntValue();
-    ASSERT_GT (mappedKb, 0);
-    rlimit limited = previous;
-    limited.rlim_cur = (rlim_t) mappedKb * 1024 + (rlim_t) 512 * 1024 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_AS, &limited), 0);
-
-    renderer.startThread();
-    const bool ended = waitUntil ([this] { return renderer.finished.load(); }, 30000);
-    setrlimit (RLIMIT_AS, &previous);
+    // Held whole, the stems of 90 s with every voice on would take 14 channels of 90 s,
+    // about 240 MB; the render gets 128 MB beyond what the process maps when it starts.
+    const double seconds = 90.0;
+    auto section = sungSection (1, 48000.0, seconds);
+    bool ended = false;
+    {
+        const AddressSpaceLimit limit (128LL * 1024 * 1024);
+        ASSERT_TRUE (limit.set());
+        startRender (std::move (section), settingsWithVoices ({ 0, 1, 2, 3, 4 }));
+        ended = waitUntil ([this] { return renderer.finished.load(); });
+    }
 
     ASSERT_TRUE (ended);
-    EXPECT_EQ (renderer.errorMessage,
-               juce::String::fromUTF8 (u8"Memória insuficiente para gerar as stems. Selecione um trecho menor."));
-    EXPECT_EQ (renderer.errorMessage, StemRenderer::outOfMemoryMessage());
-    EXPECT_TRUE (renderer.writtenFiles.isEmpty());
-    EXPECT_TRUE (fileNamesIn (folder).isEmpty());
+    EXPECT_EQ (renderer.errorMessage, "");
+    ASSERT_EQ (renderer.writtenFiles.size(), numVoices + 2);
+    for (const auto& file : renderer.writtenFiles)
+        EXPECT_EQ (readWav (file).audio.getNumSamples(), (int) (48000.0 * seconds)) << file.getFileName();
 }
 #endif

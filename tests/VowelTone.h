@@ -23,6 +23,8 @@ struct VowelTone
     double silenceSeconds = 0.0; // before the note
     double attackSeconds = 0.0;  // linear rise; 0 with decaySeconds 0: a steady tone from the start
     double decaySeconds = 0.0;   // exponential time constant after the attack; 0: sustained
+    double halfOrderDb = 0.0;    // below 0: lines at the half orders too (a rough voice's subharmonics), this much below
+                                 // the sawtooth's level there
 
     struct Rendered
     {
@@ -59,6 +61,12 @@ struct VowelTone
             double s = 0.0;
             for (int h = 1; h <= harmonics; ++h)
                 s += tractGain (h * f) / h * std::sin (twoPi * h * cycles + 0.3 * h * h);
+            if (halfOrderDb < 0.0)
+                for (int h = 0; h < harmonics; ++h)
+                {
+                    const double order = h + 0.5;
+                    s += std::pow (10.0, halfOrderDb / 20.0) * tractGain (order * f) / order * std::sin (twoPi * order * cycles + 0.7 * h);
+                }
             double envelope = 1.0;
             if (attackSeconds > 0.0 || decaySeconds > 0.0)
                 envelope = t < attackSeconds ? t / attackSeconds
