@@ -1,5 +1,6 @@
 #include "editor/HarmoraEditor.h"
 
+#include "editor/Palette.h"
 #include "processor/HarmoraProcessor.h"
 
 namespace
@@ -44,7 +45,17 @@ HarmoraEditor::~HarmoraEditor()
     setLookAndFeel (nullptr);
 }
 
+void HarmoraEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (amberColour);
+}
+
 void HarmoraEditor::resized()
 {
-    panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    // Some hosts size the window freely, ignoring the ratio and the limits: the smaller
+    // ratio keeps the whole panel in view. Whole-pixel margins keep its edges crisp.
+    const float scale = juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
+    const auto marginX = (float) juce::roundToInt (((float) getWidth() - designWidth * scale) * 0.5f);
+    const auto marginY = (float) juce::roundToInt (((float) getHeight() - designHeight * scale) * 0.5f);
+    panel.setTransform (juce::AffineTransform::scale (scale).translated (marginX, marginY));
 }

@@ -8,7 +8,7 @@
 class HarmoraProcessor;
 
 // The plug-in window: holds the panel, laid out once at 840 x 570, and scales it as a
-// whole to the window's width.
+// whole to fit the window, centred on the panel's background colour.
 class HarmoraEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -18,6 +18,8 @@ public:
     HarmoraEditor (HarmoraProcessor& processor, const juce::Displays::Display* primaryDisplay);
     ~HarmoraEditor() override;
 
+    // Fills the margins that a window off the panel's ratio leaves around it.
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     static constexpr int designWidth = 840;

@@ -82,6 +82,7 @@ HarmoraPanel::HarmoraPanel (HarmoraProcessor& p)
     setStatus (hasTake() ? juce::String() : stringFromUtf8 ("Carregue ou grave um áudio para gerar o harmora"), false);
 
     // Its own constructor has set its visibility from what the checker already knows.
+    updateNotice.onOpenFailed = [this] { setStatus (stringFromUtf8 ("Não foi possível abrir o navegador."), true); };
     addChildComponent (updateNotice);
 
     startTimer (33);

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/FolderOpener.h"
+#include "editor/DesktopOpener.h"
 #include "editor/Knob.h"
 #include "editor/StemDragBox.h"
 #include "editor/VoiceCard.h"
@@ -50,8 +50,12 @@ public:
     // The name of the tracked note as the note box shows it.
     const juce::String& getNoteText() const { return noteText; }
 
-    // Hands a folder to the desktop's file manager; tests put a recorder in its place.
-    std::function<void (const juce::File&)> openFolder = openInFileManager;
+    // Hands a folder to the desktop's file manager, false when it cannot be started; tests
+    // put a recorder in its place.
+    std::function<bool (const juce::File&)> openFolder = [] (const juce::File& folder)
+    {
+        return openOnDesktop (folder.getFullPathName());
+    };
 
 private:
     bool isStandalone() const;

@@ -14,6 +14,7 @@ inline const juce::Colour previewingColour { 0xff2b2b2b };// preview button whil
 inline const juce::Colour cardColour { 0xff1b1b1b };      // voice-card background
 inline const juce::Colour greyTextColour { 0xff8a8a8a };  // secondary texts, unselected segments
 
-// The default typeface at the given height, as the editor's own drawing builds its fonts.
-inline juce::Font boldFont (float height)  { return juce::Font (juce::String(), height, juce::Font::bold); }
-inline juce::Font plainFont (float height) { return juce::Font (juce::String(), height, juce::Font::plain); }
+// The platform's default sans-serif at the given height, as the editor's own drawing builds
+// its fonts. An empty typeface name would match no family on Linux and lose the bold face.
+inline juce::Font boldFont (float height)  { return juce::Font (height, juce::Font::bold); }
+inline juce::Font plainFont (float height) { return juce::Font (height, juce::Font::plain); }

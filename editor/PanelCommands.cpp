@@ -170,6 +170,6 @@ void HarmoraPanel::generateStems()
 
 void HarmoraPanel::openStemsFolder()
 {
-    if (stemsFolder.isDirectory())
-        openFolder (stemsFolder);
+    if (stemsFolder.isDirectory() && ! openFolder (stemsFolder))
+        setStatus (stringFromUtf8 ("Não foi possível abrir a pasta. As stems estão em Documentos\\Harmora."), true);
 }

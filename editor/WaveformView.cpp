@@ -64,8 +64,10 @@ void WaveformView::clearLevels()
 
 juce::String WaveformView::formatTime (double seconds)
 {
-    const int s = (int) seconds;
-    return juce::String::formatted ("%d:%02d.%d", s / 60, s % 60, (int) ((seconds - s) * 10.0));
+    // Counted in whole tenths: the fraction of a float second such as 4.8 lies a hair
+    // below its tenth, and a rounded 59.95 carries into the minutes.
+    const auto tenths = (int) std::lround (seconds * 10.0);
+    return juce::String::formatted ("%d:%02d.%d", tenths / 600, tenths / 10 % 60, tenths % 10);
 }
 
 float WaveformView::xToFraction (float x) const

@@ -28,7 +28,7 @@ public:
     void pushLevel (float level);
     void clearLevels();
 
-    // "m:ss.t", tenths truncated.
+    // "m:ss.t", to the nearest tenth.
     static juce::String formatTime (double seconds);
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -10,6 +10,7 @@ packages=(
     libcurl4-openssl-dev
     libjack-jackd2-dev libasound2-dev jackd2
     libfreetype-dev libfontconfig1-dev
+    fonts-dejavu-core  # a sans-serif with a bold face for the panel's texts
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfftw3-dev
     librubberband-dev
@@ -33,16 +34,10 @@ sudo_cmd=()
 
 # The Windows libraries are built from Debian's source packages, taken from the same
 # places the machine already installs its packages from.
-sources_entry=/etc/apt/sources.list.d/harmora-sources.sources
 need_update=false
-if [ "${1:-}" = windows ] && [ ! -f "$sources_entry" ]; then
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] && [ "$f" != "$sources_entry" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" && echo
-    done | "${sudo_cmd[@]}" tee "$sources_entry" >/dev/null
-    one_line_sources="$(grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' || true)"
-    [ -z "$one_line_sources" ] || printf '%s\n' "$one_line_sources" |
-        "${sudo_cmd[@]}" tee "${sources_entry%.sources}.list" >/dev/null
-    need_update=true
+if [ "${1:-}" = windows ]; then
+    changed="$("${sudo_cmd[@]}" bash "$(dirname "$0")/source-entries.sh" /etc/apt /etc/apt/sources.list.d)"
+    [ -z "$changed" ] || need_update=true
 fi
 
 missing=()

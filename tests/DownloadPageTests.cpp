@@ -17,7 +17,11 @@ struct RecordingInstallSystem : harmora::InstallSystem
         return view == harmora::RegistryView::native ? registered64 : registered32;
     }
 
-    void openInBrowser (const juce::String& address) const override { opened.add (address); }
+    bool openInBrowser (const juce::String& address) const override
+    {
+        opened.add (address);
+        return true;
+    }
 
     juce::File folder;
     bool registered64 = false, registered32 = false;

@@ -73,6 +73,45 @@ TEST_F (EditorWindowTest, ScalesThePanelByTheWindowWidthWhileItStaysAtTheDesignS
     EXPECT_FLOAT_EQ (panel.getTransform().mat00, 1.1904762f);
 }
 
+TEST_F (EditorWindowTest, AWindowOffTheRatioShowsTheWholePanelCentredOnItsBackground)
+{
+    HarmoraEditor editor (*processor, nullptr);
+    auto& panel = panelOf (editor);
+
+    // Sizes that hosts which ignore the ratio and the limits were seen to give, wider and
+    // taller than the design.
+    const struct { int width, height; juce::Rectangle<float> panelArea; juce::Point<int> margin; } cases[] = {
+        { 1000, 604, { 55.0f, 0.0f, 840.0f * 604.0f / 570.0f, 604.0f }, { 20, 300 } },
+        { 1700, 1000, { 113.0f, 0.0f, 840.0f * 1000.0f / 570.0f, 1000.0f }, { 50, 900 } },
+        { 1440, 808, { 125.0f, 0.0f, 840.0f * 808.0f / 570.0f, 808.0f }, { 1400, 20 } },
+        { 900, 1000, { 0.0f, 195.0f, 900.0f, 570.0f * 900.0f / 840.0f }, { 450, 100 } },
+        { 600, 900, { 0.0f, 246.0f, 600.0f, 570.0f * 600.0f / 840.0f }, { 300, 880 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        editor.setSize (c.width, c.height);
+
+        const auto transform = panel.getTransform();
+        EXPECT_FLOAT_EQ (transform.mat00, transform.mat11) << "the same scale on both axes";
+        EXPECT_EQ (transform.mat01, 0.0f);
+        EXPECT_EQ (transform.mat10, 0.0f);
+        EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 840, 570));
+
+        const auto topLeft = editor.getLocalPoint (&panel, juce::Point<float> (0.0f, 0.0f));
+        const auto bottomRight = editor.getLocalPoint (&panel, juce::Point<float> (840.0f, 570.0f));
+        EXPECT_NEAR (topLeft.x, c.panelArea.getX(), 0.5f);
+        EXPECT_NEAR (topLeft.y, c.panelArea.getY(), 0.5f);
+        EXPECT_NEAR (bottomRight.x, c.panelArea.getRight(), 0.5f);
+        EXPECT_NEAR (bottomRight.y, c.panelArea.getBottom(), 0.5f);
+        EXPECT_TRUE (editor.getLocalBounds().toFloat().contains (juce::Rectangle<float> (topLeft, bottomRight)));
+
+        EXPECT_EQ (editor.createComponentSnapshot (editor.getLocalBounds()).getPixelAt (c.margin.x, c.margin.y), amberColour)
+            << "the margin at " << c.margin.toString();
+    }
+}
+
 TEST_F (EditorWindowTest, HostAndCornerResizingStayWithinTheLimitsAtTheDesignRatio)
 {
     HarmoraEditor editor (*processor, nullptr);

@@ -94,6 +94,42 @@ TEST (LookAndFeel, FontsOfButtonsBoxesAndMenus)
     EXPECT_FALSE (lookAndFeel.getPopupMenuFont().isBold());
 }
 
+// The ink, in whole pixels of full coverage, that a line of text leaves in the font.
+double inkOf (const juce::Font& font, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 400, 60, true);
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black);
+        g.setFont (font);
+        g.drawText (text, image.getBounds(), juce::Justification::centred, false);
+    }
+
+    double ink = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += image.getPixelAt (x, y).getFloatAlpha();
+    return ink;
+}
+
+TEST (LookAndFeel, BoldTextInksClearlyMoreThanPlainAtThePanelsFontHeights)
+{
+    // The heights of the title, the note box, the buttons, the status line, the cards and the notice.
+    for (const float height : { 30.0f, 18.0f, 17.0f, 15.0f, 14.0f, 13.0f, 12.0f, 11.0f })
+    {
+        SCOPED_TRACE (height);
+        const auto plain = inkOf (plainFont (height), "HARMORA");
+        EXPECT_GT (plain, 0.0);
+        EXPECT_GT (inkOf (boldFont (height), "HARMORA"), plain * 1.3);
+    }
+
+    HarmoraLookAndFeel lookAndFeel;
+    juce::TextButton button;
+    juce::ComboBox box;
+    EXPECT_GT (inkOf (lookAndFeel.getTextButtonFont (button, 36), "ABRIR PASTA"), inkOf (plainFont (15.0f), "ABRIR PASTA") * 1.3);
+    EXPECT_GT (inkOf (lookAndFeel.getComboBoxFont (box), "Maior"), inkOf (lookAndFeel.getPopupMenuFont(), "Maior") * 1.3);
+}
+
 // Where each colour of a rotary slider lands, measured on the row through its centre and
 // inside its disc. The value arc and dot are red, the track blue, the disc green.
 struct RotaryMeasure

@@ -30,7 +30,11 @@ protected:
         panel = std::make_unique<HarmoraPanel> (*processor);
         panel->setSize (840, 570);
         panel->setVisible (true);
-        panel->openFolder = [this] (const juce::File& folder) { openedFolders.add (folder); };
+        panel->openFolder = [this] (const juce::File& folder)
+        {
+            openedFolders.add (folder);
+            return folderOpens;
+        };
         controls = std::make_unique<PanelControls> (*panel);
     }
 
@@ -73,6 +77,7 @@ protected:
     std::unique_ptr<HarmoraPanel> panel;
     std::unique_ptr<PanelControls> controls;
     juce::Array<juce::File> openedFolders;
+    bool folderOpens = true;
 };
 }
 
@@ -222,6 +227,21 @@ TEST_F (PanelTest, GeneratingReportsProgressThenOffersTheStemsAndTheirFolder)
     ASSERT_TRUE (stems.getFirst().getParentDirectory().deleteRecursively());
     click ("ABRIR PASTA");
     EXPECT_EQ (openedFolders.size(), 1);
+}
+
+TEST_F (PanelTest, AFolderTheDesktopCannotOpenIsReportedAsAnError)
+{
+    panel->openAudioFile (writeTake ("take.wav", 0.5));
+    click ("GERAR HARMORA");
+    waitForTheRender();
+    tick();
+    expectStatus ("Pronto! Stems salvas em Documentos\\Harmora", inkColour);
+
+    folderOpens = false;
+    click ("ABRIR PASTA");
+    ASSERT_EQ (openedFolders.size(), 1);
+    expectStatus (utf8 (u8"Não foi possível abrir a pasta. As stems estão em Documentos\\Harmora."), errorColour);
+    EXPECT_TRUE (button ("ABRIR PASTA").isVisible()) << "offered again";
 }
 
 TEST_F (PanelTest, AFailedRenderIsShownAsAnErrorWithNoStems)

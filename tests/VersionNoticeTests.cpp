@@ -15,7 +15,11 @@ struct RecordingBrowser : harmora::InstallSystem
 {
     juce::File moduleFolder() const override { return {}; }
     bool uninstallKeyExists (harmora::RegistryView) const override { return false; }
-    void openInBrowser (const juce::String& address) const override { opened.add (address); }
+    bool openInBrowser (const juce::String& address) const override
+    {
+        opened.add (address);
+        return true;
+    }
 
     mutable juce::StringArray opened;
 };

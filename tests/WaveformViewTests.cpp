@@ -62,13 +62,16 @@ bool near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
 
 bool reddish (juce::Colour c) { return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40; }
 
-TEST (WaveformViewTime, MinutesSecondsAndTruncatedTenths)
+TEST (WaveformViewTime, MinutesSecondsAndTenthsRoundedToTheNearest)
 {
+    // 4.8, 1.2 and 3.6 lie a hair below their tenths in binary; 59.95 and 599.99 carry.
     const struct { double seconds; const char* text; } cases[] {
-        { 75.38, "1:15.3" }, { 59.99, "0:59.9" }, { 3600.0, "60:00.0" }, { 0.0, "0:00.0" }, { 61.95, "1:01.9" },
+        { 4.8, "0:04.8" },    { 1.2, "0:01.2" },     { 3.6, "0:03.6" },      { 3.6 - 1.2, "0:02.4" },
+        { 59.95, "1:00.0" },  { 599.99, "10:00.0" }, { 0.0, "0:00.0" },      { 75.38, "1:15.4" },
+        { 59.99, "1:00.0" },  { 3600.0, "60:00.0" }, { 61.94, "1:01.9" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (WaveformView::formatTime (c.seconds), c.text) << c.seconds;
+        EXPECT_EQ (WaveformView::formatTime (c.seconds), juce::String (c.text)) << c.seconds;
 }
 
 TEST_F (WaveformViewTest, PressDragAndReleaseSelectAFractionOfTheTake)

@@ -140,7 +140,7 @@ bool Atualizacao::isPortableInstall()
     return ! system.uninstallKeyExists (RegistryView::native) && ! system.uninstallKeyExists (RegistryView::wow32);
 }
 
-void Atualizacao::openDownloadPage()
+bool Atualizacao::openDownloadPage()
 {
     const auto apiStart = serviceUrl.indexOf ("/api");
     const auto siteRoot = apiStart < 0 ? serviceUrl : serviceUrl.substring (0, apiStart);
@@ -153,6 +153,6 @@ void Atualizacao::openDownloadPage()
     else
         address = siteRoot + "/download#harmora";
 
-    InstallSystem::current().openInBrowser (address);
+    return InstallSystem::current().openInBrowser (address);
 }
 }

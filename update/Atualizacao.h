@@ -29,8 +29,9 @@ public:
     // installer registered.
     static bool isPortableInstall();
 
-    // Opens, in the default browser, the download page that fits this copy.
-    void openDownloadPage();
+    // Opens, in the default browser, the download page that fits this copy. False when the
+    // browser could not be started.
+    bool openDownloadPage();
 
     // Queues one request; requests run one after another on the worker.
     void checkForUpdate();

@@ -27,7 +27,8 @@ void AvisoVersao::mouseExit (const juce::MouseEvent&)
 // Any release counts, whatever the button and wherever the pointer went after the press.
 void AvisoVersao::mouseUp (const juce::MouseEvent&)
 {
-    checker.openDownloadPage();
+    if (! checker.openDownloadPage() && onOpenFailed)
+        onOpenFailed();
 }
 
 void AvisoVersao::paint (juce::Graphics& g)

@@ -22,6 +22,9 @@ public:
     // The line it shows for the checker's current version.
     juce::String text() const;
 
+    // Called after a click when the browser could not be started.
+    std::function<void()> onOpenFailed;
+
 private:
     harmora::Atualizacao& checker;
 

@@ -1,5 +1,7 @@
 #include "update/InstallSystem.h"
 
+#include "editor/DesktopOpener.h"
+
 namespace harmora
 {
 namespace
@@ -19,16 +21,9 @@ bool InstallSystem::uninstallKeyExists (RegistryView view) const
     return harmora::uninstallKeyExists (view);
 }
 
-void InstallSystem::openInBrowser (const juce::String& address) const
+bool InstallSystem::openInBrowser (const juce::String& address) const
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // The framework's launcher hands the address to a shell, which would run whatever a
-    // reported address carries in "$(...)" or quotes; the opener gets it as one argument.
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray { "xdg-open", address }, 0);
-   #else
-    juce::URL (address).launchInDefaultBrowser();
-   #endif
+    return openOnDesktop (address);
 }
 
 const InstallSystem& InstallSystem::current()

@@ -16,7 +16,8 @@ public:
     // The folder that holds the file of the running module (the program, or the plug-in).
     virtual juce::File moduleFolder() const;
     virtual bool uninstallKeyExists (RegistryView view) const;
-    virtual void openInBrowser (const juce::String& address) const;
+    // False when the browser's opener could not be started.
+    virtual bool openInBrowser (const juce::String& address) const;
 
     // The one in use: the real machine, unless a ScopedInstallSystem has put another in place.
     static const InstallSystem& current();
