@@ -3,6 +3,7 @@
 #include "editor/Palette.h"
 #include "processor/HarmoraProcessor.h"
 #include "processor/Parameters.h"
+#include "processor/TakeLimit.h"
 
 // Everything the processor does by itself reaches the panel here, 30 times a second;
 // each step compares before it sets, so an idle tick costs next to nothing.
@@ -83,7 +84,7 @@ void HarmoraPanel::followRecording()
                    true);
 
     const double rate = processor.currentSampleRate;
-    if (rate > 0.0 && (double) processor.recordedSamples.load() / rate >= 900.0)
+    if (rate > 0.0 && processor.recordedSamples.load() >= maximumTakeSamples (rate))
         finishRecording();
 }
 

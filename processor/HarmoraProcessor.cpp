@@ -285,9 +285,7 @@ void HarmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    auto state = juce::ValueTree::fromXml (*xml);
-    keepParameterValuesInRange (state, parameters);
-    parameters.replaceState (state);
+    parameters.replaceState (parameterTreeFromSavedXml (*xml, parameters));
 }
 
 bool HarmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,7 @@
 #include "processor/InputRecorder.h"
 
 #include "processor/Parameters.h"
+#include "processor/TakeLimit.h"
 
 #if JucePlugin_Build_Standalone
  // Only the holder's lookup is used; it finds nothing outside the standalone program.
@@ -14,7 +15,6 @@ namespace
 {
 constexpr int recordingFifoSamples = 32768;
 constexpr int recordingBits = 24;
-constexpr double maximumRecordingSeconds = 60.0 * 15.0;
 // How often the recording thread brings the header up to date with the samples written.
 constexpr double headerUpdateSeconds = 0.5;
 
@@ -122,6 +122,7 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     }
 
     recordingRate = sampleRate;
+    sampleLimit = maximumTakeSamples (sampleRate);
     recordingChannels = channels;
     recordingFile = file;
     recordedSamples = 0;
@@ -193,11 +194,12 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
     const juce::ScopedTryLock tryLock (recordingLock);
     auto* writer = activeWriter.load();
 
-    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1
-        || ! ((double) recordedSamples.load() < recordingRate * maximumRecordingSeconds))
+    const auto room = sampleLimit - recordedSamples.load();
+    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1 || room <= 0)
         return false;
 
-    const int numSamples = buffer.getNumSamples();
+    // The block that reaches the limit is cut there, so the file is never longer than a load accepts.
+    const int numSamples = (int) std::min ((juce::int64) buffer.getNumSamples(), room);
     const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
 
     // A block the FIFO has no room for is lost from the file but still counted.

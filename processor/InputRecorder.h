@@ -64,6 +64,8 @@ private:
     // Guards the hand-over of activeWriter; the audio thread only tries it.
     juce::CriticalSection recordingLock;
     double recordingRate = 0.0;
+    // The most samples the current recording may take.
+    juce::int64 sampleLimit = 0;
     int recordingChannels = 2;
     juce::File recordingFile;
     bool restoreMuteInput = false;

@@ -53,22 +53,33 @@ std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeI
     return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 
-void keepParameterValuesInRange (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+juce::ValueTree parameterTreeFromSavedXml (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+    static const juce::Identifier parameterType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-    for (auto child : state)
+    // In the order of the processor's own tree, which is the order that it writes.
+    juce::ValueTree tree (parameters.state.getType());
+    for (const auto& own : parameters.copyState())
     {
-        auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
-        if (parameter == nullptr || ! child.hasProperty (valueProperty))
+        auto* parameter = parameters.getParameter (own.getProperty (idProperty).toString());
+        if (parameter == nullptr)
             continue;
 
-        const auto& range = parameter->getNormalisableRange();
-        const auto value = numberAtStart (child.getProperty (valueProperty).toString());
-        const auto safe = std::isfinite (value) ? juce::jlimit ((double) range.start, (double) range.end, value)
-                                                : (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const juce::XmlElement* named = nullptr;
+        for (auto* child : xml.getChildIterator())
+            if (child->getStringAttribute (idProperty) == parameter->paramID)
+                named = child;
 
-        // Stored as a number, so that the parameter tree never reads the text itself.
-        child.setProperty (valueProperty, safe, nullptr);
+        const auto fallback = (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        auto value = fallback;
+        if (named != nullptr && named->hasAttribute (valueProperty))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const auto read = numberAtStart (named->getStringAttribute (valueProperty));
+            value = std::isfinite (read) ? juce::jlimit ((double) range.start, (double) range.end, read) : fallback;
+        }
+
+        tree.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter->paramID }, { valueProperty, value } }), nullptr);
     }
+    return tree;
 }

@@ -11,6 +11,10 @@
 // loop forever or read past its end, so it never reaches it.
 std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeInBytes);
 
-// Every parameter value in a state tree that is not a finite number becomes the
-// parameter's default; every other one is clamped to the parameter's range.
-void keepParameterValuesInRange (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+// The parameter tree that restoring a saved state's XML sets: one "PARAM" element per
+// parameter, in the order of the processor's own tree, with its id and its value as a
+// number. That is all that the processor writes, so nothing else of a damaged state is kept
+// and written again. A parameter takes the value of the last element whose "id" names it,
+// as the framework reads a tree (of a repeated attribute, the first), clamped to its range;
+// one that no element names, or whose value is missing or no finite number, takes its default.
+juce::ValueTree parameterTreeFromSavedXml (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& parameters);

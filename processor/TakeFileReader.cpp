@@ -5,12 +5,12 @@
 #include "processor/MpegFrames.h"
 #include "processor/Parameters.h"
 #include "processor/TakeBuffers.h"
+#include "processor/TakeLimit.h"
 
 #include <limits>
 
 namespace
 {
-constexpr double maximumTakeSeconds = 60.0 * 15.0;
 constexpr int samplesPerRead = 1 << 16;
 
 // The framework's WAV and AIFF readers go through a stack buffer of this many bytes: a
@@ -131,7 +131,7 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
     }
 
     const auto length = reader->lengthInSamples;
-    if (length > (juce::int64) (reader->sampleRate * maximumTakeSeconds)
+    if (length > maximumTakeSamples (reader->sampleRate)
         || length > std::numeric_limits<int>::max())
     {
         error = stringFromUtf8 ("Arquivo muito longo (máximo 15 minutos).");

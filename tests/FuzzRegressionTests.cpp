@@ -5,7 +5,7 @@
 
 namespace
 {
-const FuzzTarget* const targets[] { &stateRestoreTarget, &fileLoadingTarget };
+const FuzzTarget* const targets[] { &stateRestoreTarget, &fileLoadingTarget, &updateAnswerTarget };
 
 bool feed (const FuzzTarget& target, const void* data, size_t size)
 {

@@ -243,6 +243,38 @@ TEST (ProcessorState, NonFiniteValuesTakeTheDefaultAndOutOfRangeOnesAreClamped)
         EXPECT_EQ (parameterValue (processor, c.id), c.expected) << c.id << " = " << c.value;
 }
 
+TEST (ProcessorState, ADamagedStateIsSavedAgainAsTheProcessorsOwn)
+{
+    std::string manyAttributes;
+    for (int i = 0; i < 5000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"1\"";
+
+    const struct { const char* what; std::string xml; float mix; } cases[] = {
+        { "a repeated attribute", R"(<Harmora><PARAM id="mix" value="0.25" value="0.75"/></Harmora>)", 0.25f },
+        { "two elements for one parameter", R"(<Harmora><PARAM id="mix" value="0.25"/><PARAM id="mix" value="0.75"/></Harmora>)", 0.75f },
+        { "the UTF-8 bytes of a surrogate", "<Harmora><PARAM id=\"mix\" value=\"0.25\" nota=\"\xed\xa0\x80\"/></Harmora>", 0.25f },
+        { "newlines and tabs in an attribute", "<Harmora><PARAM id=\"mix\" value=\"0.25\" nota=\"a\n\tb\r\"/></Harmora>", 0.25f },
+        { "5,000 unknown attributes", "<Harmora" + manyAttributes + R"(><PARAM id="mix" value="0.25"/></Harmora>)", 0.25f },
+        { "an unknown element and its children", R"(<Harmora><EXTRA id="x"><PARAM id="mix" value="0.75"/></EXTRA><PARAM id="mix" value="0.25"/></Harmora>)", 0.25f },
+        { "an element without an id", R"(<Harmora><PARAM value="0.75"/><PARAM id="mix" value="0.25"/></Harmora>)", 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmoraProcessor processor;
+        const auto state = stateWithRawText (c.xml);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), c.mix);
+
+        // What it saves is what a processor that never saw the damage saves, and so is
+        // what reopening that restores.
+        HarmoraProcessor clean;
+        setParameter (clean, "mix", c.mix);
+        EXPECT_EQ (savedXmlText (processor), savedXmlText (clean));
+    }
+}
+
 TEST (ProcessorObject, BusLayouts)
 {
     using Set = juce::AudioChannelSet;

@@ -58,13 +58,33 @@ void feed (HarmoraProcessor& processor, int blocks, int length)
     }
 }
 
+juce::File recordingsFolderOf (const TemporaryHome& home)
+{
+    return home.documents().getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"));
+}
+
+// Plays blocks of the input no faster than the recording thread takes them into the file
+// of the one recording in folder, so that its FIFO never has to drop one.
+void feedAtWritingPace (HarmoraProcessor& processor, const juce::File& folder, int channels, int blocks, int length)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (files.size(), 1);
+    const auto bytesPerFrame = 3 * channels;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto block = inputBlock (length, b * length);
+        process (processor, block);
+        // At most half of the FIFO's 32768 samples wait to be written.
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+            { return processor.recordedSamples.load() - files[0].getSize() / bytesPerFrame < 16384; }));
+    }
+}
+
 class RecordingTest : public testing::Test
 {
 protected:
-    juce::File recordingsFolder() const
-    {
-        return home.documents().getChildFile ("Harmora").getChildFile (juce::String::fromUTF8 (u8"Gravações"));
-    }
+    juce::File recordingsFolder() const { return recordingsFolderOf (home); }
 
     TemporaryHome home;
 };
@@ -295,33 +315,64 @@ TEST_F (RecordingTest, ABlockTheFifoCannotHoldIsCountedButMissingFromTheFile)
     EXPECT_NEAR (wav.audio.getSample (0, 0), inputBlock (512, 7).getSample (0, 0), pcm24Step);
 }
 
-TEST_F (RecordingTest, StopsFeedingAtFifteenMinutesAndTheStandaloneProgramIsHeardAgain)
+TEST_F (RecordingTest, RecordsExactlyUpToFifteenMinutesSoTheTakeLoadsAndTheStandaloneProgramIsHeardAgain)
 {
-    // 8 kHz keeps 900 seconds small; blocks larger than the FIFO keep the file empty.
+    // 8 kHz and one channel keep a quarter of an hour small; the blocks do not divide it.
     const double rate = 8000.0;
-    const juce::int64 cap = (juce::int64) (rate * 900.0);
-    const int blockLength = 40000;
-    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    const juce::int64 limit = 900 * 8000;
+    const int blockLength = 4096;
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone, 1);
     processor->prepareToPlay (rate, blockLength);
     juce::String error;
-    ASSERT_TRUE (processor->startRecording (error));
+    ASSERT_TRUE (processor->startRecording (error)) << error;
 
-    const int blocksBelowCap = (int) (cap / blockLength) - 1;
-    feed (*processor, blocksBelowCap, blockLength);
-    ASSERT_EQ (processor->recordedSamples.load(), (juce::int64) blocksBelowCap * blockLength);
+    const int blocksBelowLimit = (int) (limit / blockLength);
+    feedAtWritingPace (*processor, recordingsFolder(), 1, blocksBelowLimit, blockLength);
+    ASSERT_EQ (processor->recordedSamples.load(), (juce::int64) blocksBelowLimit * blockLength);
 
-    // Starts below the cap, so it is fed whole although it ends beyond.
-    auto last = inputBlock (blockLength + 10000);
+    // The block that crosses the limit is recorded up to it, and kept from the speakers.
+    auto last = inputBlock (blockLength, blocksBelowLimit * blockLength);
     process (*processor, last);
-    const auto atCap = (juce::int64) blocksBelowCap * blockLength + blockLength + 10000;
-    EXPECT_EQ (processor->recordedSamples.load(), atCap);
+    EXPECT_EQ (processor->recordedSamples.load(), limit);
     EXPECT_EQ (last.getMagnitude (0, last.getNumSamples()), 0.0f);
 
     auto after = inputBlock (blockLength);
     process (*processor, after);
-    EXPECT_EQ (processor->recordedSamples.load(), atCap);
+    EXPECT_EQ (processor->recordedSamples.load(), limit);
     EXPECT_GT (after.getMagnitude (0, after.getNumSamples()), 0.0f);
-    EXPECT_NE (processor->stopRecording(), juce::File());
+
+    const auto file = processor->stopRecording();
+    ASSERT_TRUE (processor->loadAudioFile (file, error)) << error;
+    const auto& take = processor->loadedAudio;
+    ASSERT_EQ (take.getNumSamples(), limit);
+    const auto end = inputBlock (2 * blockLength, (int) limit - 2 * blockLength);
+    for (int i = 0; i < end.getNumSamples(); ++i)
+        ASSERT_NEAR (take.getSample (0, (int) limit - end.getNumSamples() + i), end.getSample (0, i), pcm24Step) << i;
+}
+
+TEST (LongTake, ARecordingThatRunsIntoTheLimitAt44100HertzLoadsWhole)
+{
+    TemporaryHome home;
+    // 44.1 kHz in blocks of 512 samples: the limit falls 240 samples before the end of a block.
+    const juce::int64 limit = 39690000;
+    const int blockLength = 512;
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3, 1);
+    processor->prepareToPlay (44100.0, blockLength);
+    juce::String error;
+    ASSERT_TRUE (processor->startRecording (error)) << error;
+
+    // A second on past the limit, as a singer who does not watch the clock.
+    const int blocks = (int) (limit / blockLength) + 1 + 86;
+    feedAtWritingPace (*processor, recordingsFolderOf (home), 1, blocks, blockLength);
+    EXPECT_EQ (processor->recordedSamples.load(), limit);
+
+    const auto file = processor->stopRecording();
+    ASSERT_TRUE (processor->loadAudioFile (file, error)) << error;
+    const auto& take = processor->loadedAudio;
+    ASSERT_EQ (take.getNumSamples(), limit);
+    const auto end = inputBlock (4 * blockLength, (int) limit - 4 * blockLength);
+    for (int i = 0; i < end.getNumSamples(); ++i)
+        ASSERT_NEAR (take.getSample (0, (int) limit - end.getNumSamples() + i), end.getSample (0, i), pcm24Step) << i;
 }
 
 TEST_F (RecordingTest, TheStandaloneProgramIsSilentWhileItRecordsAndThePlugInKeepsHarmonising)

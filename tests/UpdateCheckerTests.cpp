@@ -9,12 +9,20 @@
 #include "update/ServiceAddress.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
 using Reply = LocalHttpServer::Reply;
 
 const char* const offer = R"({"ok":true,"atualizar":true,"ultima":{"versao":"1.2.0","url":"https://example.invalid/baixar/1.2.0"}})";
+const std::string laterOffer = R"({"ok":true,"atualizar":true,"ultima":{"versao":"2.0.0","url":"https://example.invalid/2"}})";
+
+// The answer followed by blanks up to the given size, which the parser reads past.
+Reply paddedTo (const std::string& answer, size_t size)
+{
+    return LocalHttpServer::json (answer + std::string (size - answer.size(), ' '));
+}
 
 class UpdateCheckTest : public testing::Test
 {
@@ -77,6 +85,17 @@ TEST_F (UpdateCheckTest, AppliesOnlyAcceptedAnswers)
         { "a body that is not JSON after an offer",
           { LocalHttpServer::json (offer), LocalHttpServer::json ("<html>Em manuten\xc3\xa7\xc3\xa3o</html>") }, "1.2.0", "https://example.invalid/baixar/1.2.0" },
         { "an HTTP 500 whose body is a valid answer", { LocalHttpServer::json (offer, 500) }, "1.2.0", "https://example.invalid/baixar/1.2.0" },
+        { "an offer nested 64 levels deep after an offer",
+          { LocalHttpServer::json (offer),
+            LocalHttpServer::json (laterOffer.substr (0, laterOffer.size() - 1) + R"(,"notas":)" + std::string (64, '[') + std::string (64, ']') + "}") },
+          "1.2.0", "https://example.invalid/baixar/1.2.0" },
+        { "65,000 nested arrays after an offer", { LocalHttpServer::json (offer), LocalHttpServer::json (std::string (65000, '[')) },
+          "1.2.0", "https://example.invalid/baixar/1.2.0" },
+        { "an offer of 64 KB", { paddedTo (laterOffer, 64 * 1024) }, "2.0.0", "https://example.invalid/2" },
+        { "an offer one byte over 64 KB after an offer", { LocalHttpServer::json (offer), paddedTo (laterOffer, 64 * 1024 + 1) },
+          "1.2.0", "https://example.invalid/baixar/1.2.0" },
+        { "an offer of 100 MB after an offer", { LocalHttpServer::json (offer), paddedTo (laterOffer, 100 * 1024 * 1024) },
+          "1.2.0", "https://example.invalid/baixar/1.2.0" },
     };
 
     for (const auto& c : cases)
@@ -104,14 +123,29 @@ TEST_F (UpdateCheckTest, AppliesOnlyAcceptedAnswers)
     }
 }
 
-TEST_F (UpdateCheckTest, KnowsNoVersionWhenNoServerListens)
+TEST_F (UpdateCheckTest, AServiceWhereNoServerListensChangesNothingAndHoldsNoCheckerBack)
 {
-    pointServiceAt (closedLoopbackService);
+    LocalHttpServer offering ({ LocalHttpServer::json (offer) });
+    LocalHttpServer refusing ({ LocalHttpServer::json (R"({"ok":false})") });
+    pointServiceAt (offering.url());
 
     auto checker = std::make_unique<harmora::Atualizacao>();
-    pumpMessagesFor (500);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return checker->latestVersion == "1.2.0"; }, 10000));
 
-    EXPECT_TRUE (checker->latestVersion.isEmpty());
+    // Requests run in order: once the next one has arrived, the one to the closed port has
+    // ended and its result has been posted.
+    checker->serviceUrl = closedLoopbackService;
+    checker->checkForUpdate();
+    checker->serviceUrl = refusing.url();
+    checker->checkForUpdate();
+    ASSERT_TRUE (refusing.waitForRequests (1));
+    deliverPendingMessages();
+    EXPECT_EQ (checker->latestVersion, "1.2.0");
+    EXPECT_EQ (checker->downloadUrl, "https://example.invalid/baixar/1.2.0");
+
+    // A request to a closed port ends at once, so the destructor need not wait out its limit.
+    checker->serviceUrl = closedLoopbackService;
+    checker->checkForUpdate();
     EXPECT_LT (millisecondsToRun ([&] { checker.reset(); }), 5000.0);
 }
 
@@ -196,16 +230,18 @@ TEST_F (UpdateCheckTest, DestroyingTheLastProcessorCancelsARequestThatGetsNoAnsw
 
 TEST_F (UpdateCheckTest, AnAnswerDeliveredAfterItsCheckerIsGoneChangesNothing)
 {
-    LocalHttpServer server ({ LocalHttpServer::json (offer), LocalHttpServer::silence() });
+    LocalHttpServer server ({ LocalHttpServer::json (offer), LocalHttpServer::json (R"({"ok":false})"), LocalHttpServer::silence() });
     pointServiceAt (server.url());
 
+    // Requests run in order: once the second has arrived, the worker has posted the offer,
+    // which waits undelivered while the message loop does not run.
     auto first = std::make_unique<HarmoraProcessor>();
-    ASSERT_TRUE (server.waitForRequests (1));
-    juce::Thread::sleep (300); // the worker posts the offer; the message loop does not run
+    first->updateChecker->checkForUpdate();
+    ASSERT_TRUE (server.waitForRequests (2));
     first.reset();
 
     auto second = std::make_unique<HarmoraProcessor>();
-    ASSERT_TRUE (server.waitForRequests (2));
+    ASSERT_TRUE (server.waitForRequests (3));
     deliverPendingMessages();
 
     EXPECT_TRUE (second->updateChecker->latestVersion.isEmpty());
@@ -216,13 +252,16 @@ TEST_F (UpdateCheckTest, AWorkerThatOutlastsTheWaitLeavesTheGoneCheckerAlone)
     LocalHttpServer server ({ LocalHttpServer::silence() });
     pointServiceAt (server.url());
 
-    // A wait far shorter than the worker needs to leave a cancelled request, so the
-    // destructor returns while the worker is still inside it.
-    auto checker = std::make_unique<harmora::Atualizacao> (20);
+    // A wait that ends at once, so the destructor returns while the worker is still inside
+    // the request that the server holds.
+    auto checker = std::make_unique<harmora::Atualizacao> (0);
     ASSERT_TRUE (server.waitForRequests (1));
+    deliverPendingMessages();
     EXPECT_LT (millisecondsToRun ([&] { checker.reset(); }), 2000.0);
 
-    // The worker ends its request and posts its result after the checker is gone; under the
-    // address sanitizer any touch of the freed checker fails the run.
-    pumpMessagesFor (2000);
+    // The request ends now also where cancelling it does not. The worker then posts nothing:
+    // at exit or module unload a message would run code that is gone. Under the address
+    // sanitizer any touch of the freed checker fails the run as well.
+    server.dropHeldConnections();
+    EXPECT_FALSE (aMessageArrivesWithin (3000));
 }

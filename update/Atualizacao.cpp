@@ -45,12 +45,12 @@ Atualizacao::Atualizacao (int workerWait)
 
 Atualizacao::~Atualizacao()
 {
-    request->shuttingDown = true;
     *alive = false;
     stopTimer();
 
     {
         const juce::ScopedLock lock (request->requestLock);
+        request->shuttingDown = true;
         if (request->currentRequest != nullptr)
             request->currentRequest->cancel();
     }
@@ -80,17 +80,21 @@ void Atualizacao::timerCallback()
 void Atualizacao::runCheckJob (Atualizacao* checker, std::shared_ptr<std::atomic<bool>> alive,
                                std::shared_ptr<RequestSlot> slot, const juce::String& url)
 {
-    const auto json = fetchJson (url, *slot);
+    const auto answer = fetchAnswer (url, *slot);
 
-    // The checker may be gone by the time this runs; only the flag says so.
-    juce::MessageManager::callAsync ([checker, alive = std::move (alive), json]
+    const juce::ScopedLock lock (slot->requestLock);
+    if (slot->shuttingDown)
+        return;
+
+    // The checker may be gone by the time this is delivered; only the flag says so.
+    juce::MessageManager::callAsync ([checker, alive = std::move (alive), answer]
                                      {
                                          if (*alive)
-                                             checker->handleUpdateResponse (json);
+                                             checker->handleUpdateResponse (answer);
                                      });
 }
 
-juce::var Atualizacao::fetchJson (const juce::String& url, RequestSlot& slot)
+std::optional<UpdateOffer> Atualizacao::fetchAnswer (const juce::String& url, RequestSlot& slot)
 {
     if (slot.shuttingDown)
         return {};
@@ -105,9 +109,9 @@ juce::var Atualizacao::fetchJson (const juce::String& url, RequestSlot& slot)
 
     // Registered before the second look at the flag: either the destructor finds the stream
     // and cancels it, or this finds the flag set and does not connect.
-    juce::var result;
+    std::optional<UpdateOffer> result;
     if (! slot.shuttingDown && stream.connect (nullptr))
-        result = juce::JSON::parse (stream.readEntireStreamAsString());
+        result = readUpdateAnswer (stream);
 
     {
         const juce::ScopedLock lock (slot.requestLock);
@@ -117,16 +121,13 @@ juce::var Atualizacao::fetchJson (const juce::String& url, RequestSlot& slot)
     return result;
 }
 
-void Atualizacao::handleUpdateResponse (const juce::var& json)
+void Atualizacao::handleUpdateResponse (const std::optional<UpdateOffer>& answer)
 {
-    if (! static_cast<bool> (json["ok"]))
+    if (! answer)
         return;
 
-    const auto& latest = json["ultima"];
-    const bool offered = static_cast<bool> (json["atualizar"]) && latest.isObject();
-
-    latestVersion = offered ? latest["versao"].toString() : juce::String();
-    downloadUrl = offered ? latest["url"].toString() : juce::String();
+    latestVersion = answer->version;
+    downloadUrl = answer->downloadUrl;
     sendChangeMessage();
 }
 

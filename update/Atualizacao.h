@@ -2,8 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include "update/UpdateAnswer.h"
+
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace harmora
 {
@@ -47,7 +50,9 @@ public:
 
 private:
     // What the worker touches while it requests. Jobs hold it with the checker, so a worker
-    // still inside a request when the destructor stops waiting finds it intact.
+    // still inside a request when the destructor stops waiting finds it intact. The
+    // destructor sets shuttingDown under requestLock, and the worker posts its result only
+    // under that lock with the flag clear: once the checker is gone, nothing posts.
     struct RequestSlot
     {
         juce::CriticalSection requestLock;
@@ -55,12 +60,12 @@ private:
         std::atomic<bool> shuttingDown { false };
     };
 
-    // Worker thread: performs the request and returns the parsed body, or a void var.
-    static juce::var fetchJson (const juce::String& url, RequestSlot& slot);
+    // Worker thread: performs the request and returns what its answer says, or nothing.
+    static std::optional<UpdateOffer> fetchAnswer (const juce::String& url, RequestSlot& slot);
 
     static void runCheckJob (Atualizacao* checker, std::shared_ptr<std::atomic<bool>> alive,
                              std::shared_ptr<RequestSlot> slot, const juce::String& url);
-    void handleUpdateResponse (const juce::var& json);
+    void handleUpdateResponse (const std::optional<UpdateOffer>& answer);
 
     // Held by pointer so that a worker that outlasts the wait can be left to finish.
     std::unique_ptr<juce::ThreadPool> pool;

@@ -23,3 +23,4 @@ struct FuzzTarget
 
 extern const FuzzTarget stateRestoreTarget;
 extern const FuzzTarget fileLoadingTarget;
+extern const FuzzTarget updateAnswerTarget;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,7 +11,7 @@
 
 // A small HTTP server on 127.0.0.1, on a port the system picks, for the update check's
 // tests. Request n gets reply n of its list, and every request beyond the list the last
-// reply; a reply may also hold its connection open without ever answering.
+// reply; a reply may also hold its connection open until the test drops it.
 class LocalHttpServer : private juce::Thread
 {
 public:
@@ -25,6 +27,10 @@ public:
 
     explicit LocalHttpServer (std::vector<Reply> repliesInOrder) : juce::Thread ("Local HTTP server"), replies (std::move (repliesInOrder))
     {
+#ifndef _WIN32
+        // A client that stops reading a long answer must end only that answer, not the test.
+        std::signal (SIGPIPE, SIG_IGN);
+#endif
         listener.createListener (0, "127.0.0.1");
         startThread();
     }
@@ -45,6 +51,13 @@ public:
     }
 
     int requestCount() const { return (int) requests().size(); }
+
+    // Closes every connection held without an answer, which ends its request on any system.
+    void dropHeldConnections()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        held.clear();
+    }
 
     bool waitForRequests (int count, int timeoutMs = 10000) const
     {
@@ -78,7 +91,10 @@ private:
             }
 
             if (reply.neverAnswer)
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
                 held.push_back (std::move (connection));
+            }
             else
                 answer (*connection, reply);
         }
@@ -106,7 +122,14 @@ private:
                         + "Content-Type: application/json\r\n"
                         + "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
                         + "Connection: close\r\n\r\n" + reply.body;
-        connection.write (text.data(), (int) text.size());
+        // Until the client has it all or has gone.
+        for (size_t sent = 0; sent < text.size();)
+        {
+            const int n = connection.write (text.data() + sent, (int) std::min<size_t> (text.size() - sent, 1 << 20));
+            if (n <= 0)
+                break;
+            sent += (size_t) n;
+        }
     }
 
     juce::StreamingSocket listener;

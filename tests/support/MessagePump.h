@@ -34,6 +34,19 @@ bool pumpMessagesUntil (Condition condition, int timeoutMs = 3000)
     }
 }
 
+// Runs the message loop until a message arrives (true) or the time is up (false).
+inline bool aMessageArrivesWithin (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    do
+    {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    } while (juce::Time::getMillisecondCounter() < end);
+    return false;
+}
+
 inline void pumpMessagesFor (int milliseconds)
 {
     pumpMessagesUntil ([] { return false; }, milliseconds);

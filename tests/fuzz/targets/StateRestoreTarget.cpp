@@ -1,6 +1,7 @@
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "processor/HarmoraProcessor.h"
+#include "processor/SavedState.h"
 
 #include <cmath>
 #include <limits>
@@ -13,6 +14,38 @@ HarmoraProcessor& sharedProcessor()
 {
     static auto* const processor = new HarmoraProcessor();
     return *processor;
+}
+
+// Another, that reads back what the first one writes.
+HarmoraProcessor& readingProcessor()
+{
+    static auto* const processor = new HarmoraProcessor();
+    return *processor;
+}
+
+std::vector<float> rawValues (HarmoraProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.push_back (processor.parameters.getRawParameterValue (ranged->getParameterID())->load());
+    return values;
+}
+
+// Whatever state the processor writes, its own restore accepts, reads to the same values
+// and writes again byte for byte.
+bool writtenStateReadsBackEqual (HarmoraProcessor& processor)
+{
+    juce::MemoryBlock written;
+    processor.getStateInformation (written);
+    if (readSavedStateXml (written.getData(), (int) written.getSize()) == nullptr)
+        return false;
+
+    auto& reader = readingProcessor();
+    reader.setStateInformation (written.getData(), (int) written.getSize());
+    juce::MemoryBlock rewritten;
+    reader.getStateInformation (rewritten);
+    return rawValues (reader) == rawValues (processor) && rewritten == written;
 }
 
 bool everyParameterIsFiniteAndInRange (HarmoraProcessor& processor)
@@ -35,7 +68,7 @@ bool restoreState (const uint8_t* data, size_t size)
 {
     auto& processor = sharedProcessor();
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
-    return everyParameterIsFiniteAndInRange (processor);
+    return everyParameterIsFiniteAndInRange (processor) && writtenStateReadsBackEqual (processor);
 }
 
 std::vector<juce::MemoryBlock> stateSeeds()
