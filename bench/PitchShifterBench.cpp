@@ -1,6 +1,7 @@
 // The harmony voices' shifting workload on our shifter and, in the same run, on
 // Rubber Band (real-time mode, formants preserved, engines R2 and R3) as the peer.
 
+#include "bench/support/RealVoice.h"
 #include "engine/PitchShifter.h"
 #include "tests/SungTone.h"
 
@@ -29,7 +30,7 @@ constexpr std::array<double, voices> semitones { -12.0, -4.0, 3.0, 7.0, 12.0 };
 constexpr std::array<float, voices> formantFactors { 0.86f, 1.0f, 1.0f, 1.0f, 1.16f };
 constexpr std::array<double, voices> vibratoRates { 4.6, 5.0, 5.3, 5.7, 6.0 };
 
-const std::vector<float>& sungInput()
+const std::vector<float>& toneInput()
 {
     static const std::vector<float> signal = [] {
         SungTone voice;
@@ -43,6 +44,30 @@ const std::vector<float>& sungInput()
         return voice.render (sampleRate, audioSeconds);
     }();
     return signal;
+}
+
+// The real voice cut or repeated to the same length as the tone; empty when it is missing.
+const std::vector<float>& realVoiceInput()
+{
+    static const std::vector<float> signal = [] {
+        juce::String missing;
+        realVoice (missing);
+        if (missing.isNotEmpty())
+            return std::vector<float>();
+        const auto voice = realVoiceFor (static_cast<int> (sampleRate * audioSeconds), 1);
+        return std::vector<float> (voice.getReadPointer (0), voice.getReadPointer (0) + voice.getNumSamples());
+    }();
+    return signal;
+}
+
+// The input by the benchmark's argument: 0 the synthetic sung tone, 1 the real voice.
+const std::vector<float>* inputFor (benchmark::State& state)
+{
+    const auto& input = state.range (0) == 0 ? toneInput() : realVoiceInput();
+    if (! input.empty())
+        return &input;
+    state.SkipWithError (realVoiceNeeds);
+    return nullptr;
 }
 
 float ratioFor (int voice, double time)
@@ -71,9 +96,11 @@ void harmoraShifter (benchmark::State& state)
     for (auto& shifter : shifters)
         shifter.configure (1, static_cast<int> (sampleRate * 0.12), static_cast<int> (sampleRate * 0.03), false);
 
-    const auto& input = sungInput();
+    const auto* input = inputFor (state);
+    if (input == nullptr)
+        return;
     for (auto _ : state)
-        runWorkload (input, [&] (int v, float ratio, const float* in, float* out) {
+        runWorkload (*input, [&] (int v, float ratio, const float* in, float* out) {
             auto& shifter = shifters[static_cast<size_t> (v)];
             shifter.setTransposeFactor (ratio, static_cast<float> (8000.0 / sampleRate));
             shifter.setFormantFactor (formantFactors[static_cast<size_t> (v)], true);
@@ -92,9 +119,11 @@ void rubberBand (benchmark::State& state, RubberBand::RubberBandStretcher::Optio
         stretchers.back()->setMaxProcessSize (callSize);
     }
 
-    const auto& input = sungInput();
+    const auto* input = inputFor (state);
+    if (input == nullptr)
+        return;
     for (auto _ : state)
-        runWorkload (input, [&] (int v, float ratio, const float* in, float* out) {
+        runWorkload (*input, [&] (int v, float ratio, const float* in, float* out) {
             auto& stretcher = *stretchers[static_cast<size_t> (v)];
             stretcher.setPitchScale (ratio);
             stretcher.process (&in, callSize, false);
@@ -117,14 +146,15 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            cpuSeconds[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
     }
 };
 }
 
-BENCHMARK (harmoraShifter)->Name ("Harmora")->Unit (benchmark::kSecond)->Iterations (3)->MeasureProcessCPUTime();
-BENCHMARK (rubberBandR2)->Name ("RubberBandR2")->Unit (benchmark::kSecond)->Iterations (1)->MeasureProcessCPUTime();
-BENCHMARK (rubberBandR3)->Name ("RubberBandR3")->Unit (benchmark::kSecond)->Iterations (1)->MeasureProcessCPUTime();
+// The argument is the input: 0 a synthetic sung tone, 1 the real voice.
+BENCHMARK (harmoraShifter)->Name ("Harmora")->ArgName ("voice")->Arg (0)->Arg (1)->Unit (benchmark::kSecond)->Iterations (3)->MeasureProcessCPUTime();
+BENCHMARK (rubberBandR2)->Name ("RubberBandR2")->ArgName ("voice")->Arg (0)->Arg (1)->Unit (benchmark::kSecond)->Iterations (1)->MeasureProcessCPUTime();
+BENCHMARK (rubberBandR3)->Name ("RubberBandR3")->ArgName ("voice")->Arg (0)->Unit (benchmark::kSecond)->Iterations (1)->MeasureProcessCPUTime();
 
 int main (int argc, char** argv)
 {
@@ -138,10 +168,14 @@ int main (int argc, char** argv)
         std::printf ("  %-24s CPU %7.3f s   real-time factor %.4f (%.1f %% of one core)\n", name.c_str(), seconds,
                      seconds / audioSeconds, 100.0 * seconds / audioSeconds);
 
-    const auto ours = reporter.cpuSeconds.find ("Harmora");
-    if (ours != reporter.cpuSeconds.end() && ours->second > 0.0)
-        for (const auto& [name, seconds] : reporter.cpuSeconds)
-            if (name.rfind ("RubberBand", 0) == 0)
-                std::printf ("  %s / Harmora = %.1fx\n", name.c_str(), seconds / ours->second);
+    for (const auto* input : { "voice:0", "voice:1" })
+    {
+        const auto ours = reporter.cpuSeconds.find (std::string ("Harmora/") + input);
+        if (ours != reporter.cpuSeconds.end() && ours->second > 0.0)
+            for (const auto& [name, seconds] : reporter.cpuSeconds)
+                if (name.rfind ("RubberBand", 0) == 0 && name.find (input) != std::string::npos)
+                    std::printf ("  %s / %s = %.1fx%s\n", name.c_str(), ours->first.c_str(), seconds / ours->second,
+                                 name.rfind ("RubberBandR2", 0) == 0 ? " (target >= 30 on the real voice, voice:1)" : "");
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 // guards. With --spectrograms DIR it also writes a spectrogram of the recorded voice and of the
 // sung phrase through every harmony voice, and the audio, into DIR.
 
+#include "bench/support/RealVoice.h"
 #include "engine/HarmonyEngine.h"
 #include "engine/PitchShifter.h"
 #include "tests/HarmonicAnalysis.h"
@@ -26,7 +27,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int callSize = 64;
 constexpr double tonalityLimitHz = 8000.0;
-const char* const voiceFolder = "/usr/share/sounds/alsa";
 
 int blockSamples() { return static_cast<int> (double (float (rate)) * 0.12); }
 int intervalSamples() { return static_cast<int> (double (float (rate)) * 0.03); }
@@ -141,12 +141,13 @@ void calibrations()
                  warble (amplitudeModulated (flatTone.samples, 0.5), flatTone.cycles, 220.0, from, to));
 }
 
-// The rough voice: a 264 Hz /a/ with lines at the half orders, 28 dB down.
+// The rough voice: a 264 Hz sawtooth with lines at the half orders, 28 dB down.
 void roughVoice()
 {
-    std::printf ("\n1. Rough voice: 264 Hz /a/ with half-order lines at -28 dB; the output's fundamental, order 0.5 and order 1.5\n"
+    std::printf ("\n1. Rough voice: 264 Hz sawtooth with half-order lines at -28 dB; the output's fundamental, order 0.5 and order 1.5\n"
                  "   against its 2nd harmonic, formants compensated / not (dB; target: each within 3 dB of uncompensated)\n");
     VowelTone rough = sungA (264.0, 0.0);
+    rough.resonances.clear();
     rough.halfOrderDb = -28.0;
     const auto tone = rough.render (rate, 2.5);
     const size_t from = latency() + static_cast<size_t> (0.4 * rate);
@@ -321,26 +322,12 @@ Signal readVoice (const juce::File& file)
     return resampledTo48k (audio, reader->sampleRate);
 }
 
-std::vector<juce::File> recordedVoices()
-{
-    std::vector<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (voiceFolder), false, "*.wav"))
-        if (entry.getFile().getFileNameWithoutExtension() != "Noise")
-            files.push_back (entry.getFile());
-    std::sort (files.begin(), files.end());
-    return files;
-}
-
 // A phrase sung on held vowels by espeak-ng with its intonation flattened, made at run time
 // (no audio is kept in the tree); empty when espeak-ng is not installed.
 Signal sungPhrase()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("frase", ".wav");
-    juce::ChildProcess espeak;
-    const juce::StringArray command { "espeak-ng", "-v", "pt-br", "-m", "-s", "60", "-w", file.getFullPathName(),
-                                      "<speak><prosody range=\"x-low\">l\xc3\xa1 l\xc3\xa1 l\xc3\xa1 l\xc3\xa1, "
-                                      "l\xc3\xb4 l\xc3\xb4 l\xc3\xb4, mi mi mi mi, nu nu nu, a\xc3\xa1 a\xc3\xa1</prosody></speak>" };
-    if (! espeak.start (command) || ! espeak.waitForProcessToFinish (60000) || espeak.getExitCode() != 0)
+    if (! writeSungPhrase (file))
         return {};
     auto samples = readVoice (file);
     file.deleteFile();
@@ -423,8 +410,8 @@ void sungPhraseInTune()
 void realVoice()
 {
     std::printf ("\n3. Speech (%s), +7 semitones: voiced frames within +-25 cents, formants compensated / not\n"
-                 "   (target >= 88 %% on every file, compensated within 2 points of uncompensated)\n", voiceFolder);
-    const auto files = recordedVoices();
+                 "   (target >= 88 %% on every file, compensated within 2 points of uncompensated)\n", recordedVoiceFolder);
+    const auto files = recordedVoiceFiles();
     if (files.empty())
     {
         std::printf ("   no recordings found: install alsa-utils\n");
@@ -448,7 +435,7 @@ void octaveDownRecordedVoice()
 {
     std::printf ("\n4. Octave down on the recorded voice: the output's fundamental level against the input's, over its voiced frames,\n"
                  "   formants compensated / not (dB; target within 3)\n");
-    const auto files = recordedVoices();
+    const auto files = recordedVoiceFiles();
     if (files.empty())
         return;
     const auto input = readVoice (files.front());
@@ -547,7 +534,7 @@ void writeThroughEveryVoice (const Signal& input, const juce::String& name, cons
 void writeSpectrograms (const juce::File& folder)
 {
     folder.createDirectory();
-    const auto files = recordedVoices();
+    const auto files = recordedVoiceFiles();
     if (! files.empty())
         writeThroughEveryVoice (readVoice (files.front()), "voz", folder);
     const auto phrase = sungPhrase();

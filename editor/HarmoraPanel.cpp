@@ -202,7 +202,7 @@ bool HarmoraPanel::isStandalone() const
 
 bool HarmoraPanel::isRecording() const
 {
-    return processor.activeWriter.load() != nullptr;
+    return processor.hasUnfinishedRecording();
 }
 
 bool HarmoraPanel::hasTake() const

@@ -59,6 +59,7 @@ public:
 
 private:
     bool isStandalone() const;
+    // A recording runs, or it ended by itself and the next tick finishes it.
     bool isRecording() const;
     bool hasTake() const;
     void updateNoteDisplay();

@@ -95,6 +95,8 @@ void HarmoraPanel::toggleRecording()
                false);
 }
 
+// Every end of a recording comes here: the user's stop, and the next tick after one that
+// ended by itself.
 void HarmoraPanel::finishRecording()
 {
     const auto recording = processor.stopRecording();
@@ -107,27 +109,25 @@ void HarmoraPanel::finishRecording()
         return;
     }
 
-    const double rate = processor.currentSampleRate;
-    if (! (rate > 0.0) || (double) processor.recordedSamples.load() / rate < 0.3)
+    // Why the recording ended without the user, or kept only its start: that says more than
+    // the outcome's own text. What reached the disk is loaded all the same.
+    const auto problem = processor.recordingProblem();
+
+    if (processor.recordedSeconds() < 0.3)
     {
         recording.deleteFile();
-        setStatus (stringFromUtf8 ("Gravação curta demais. Tente de novo."), true);
+        setStatus (problem.isNotEmpty() ? problem : stringFromUtf8 ("Gravação curta demais. Tente de novo."), true);
         return;
     }
 
     openAudioFile (recording);
 
-    // A refused load leaves its own text, and the recording stays on disk unloaded. The
-    // paths compare as the platform compares file names.
-    if (hasTake() && processor.loadedFilePath == recording)
-    {
-        // A disk that filled up kept only the start of the take, which is loaded all the same.
-        const auto diskProblem = processor.recordingDiskProblem();
-        if (diskProblem.isNotEmpty())
-            setStatus (diskProblem, true);
-        else
-            setStatus (stringFromUtf8 ("Gravação salva em Documentos\\Harmora\\Gravações. Clique em OUVIR."), false);
-    }
+    // Otherwise a refused load leaves its own text, and the recording stays on disk
+    // unloaded. The paths compare as the platform compares file names.
+    if (problem.isNotEmpty())
+        setStatus (problem, true);
+    else if (hasTake() && processor.loadedFilePath == recording)
+        setStatus (stringFromUtf8 ("Gravação salva em Documentos\\Harmora\\Gravações. Clique em OUVIR."), false);
 }
 
 void HarmoraPanel::togglePreview()

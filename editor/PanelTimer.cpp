@@ -3,7 +3,6 @@
 #include "editor/Palette.h"
 #include "processor/HarmoraProcessor.h"
 #include "processor/Parameters.h"
-#include "processor/TakeLimit.h"
 
 // Everything the processor does by itself reaches the panel here, 30 times a second;
 // each step compares before it sets, so an idle tick costs next to nothing.
@@ -68,6 +67,13 @@ void HarmoraPanel::updateRecordingState()
 
 void HarmoraPanel::followRecording()
 {
+    // The time limit, a device rate change or a disk that refused the take ended it.
+    if (processor.activeWriter.load() == nullptr)
+    {
+        finishRecording();
+        return;
+    }
+
     const float peak = processor.inputPeak.exchange (0.0f);
     waveform.pushLevel (peak);
 
@@ -82,10 +88,6 @@ void HarmoraPanel::followRecording()
         setStatus (isStandalone() ? stringFromUtf8 ("Não está chegando som. Confira o microfone em Options (Input).")
                                   : stringFromUtf8 ("Não está chegando som. Dê play no Reaper."),
                    true);
-
-    const double rate = processor.currentSampleRate;
-    if (rate > 0.0 && processor.recordedSamples.load() >= maximumTakeSamples (rate))
-        finishRecording();
 }
 
 void HarmoraPanel::followRender()

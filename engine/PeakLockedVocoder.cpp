@@ -278,10 +278,15 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
 
             if (withEnvelope)
             {
-                const float target = static_cast<float> (j) * formantScale;
+                // Lines below the fundamental (a rough voice's subharmonics, noise) take the
+                // fundamental's correction: the envelope says nothing about them.
+                const auto fundamental = static_cast<float> (envelope.fundamental());
+                const bool belowVoice = source < fundamental;
+                const float from = belowVoice ? fundamental : source;
+                const float target = (belowVoice ? static_cast<float> (settings.map.forward (fundamental)) : static_cast<float> (j)) * formantScale;
                 const float wanted = settings.compensatePitch ? envelope.at (target)
                                                               : envelope.at (static_cast<float> (settings.map.inverse (target)));
-                amplitude *= std::exp (std::min (wanted - envelope.at (source), maxLogBoost));
+                amplitude *= std::exp (std::min (wanted - envelope.at (from), maxLogBoost));
             }
 
             // The input bin's phase as a unit phasor, then the amplitude: the amplitude over

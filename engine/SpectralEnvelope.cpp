@@ -10,6 +10,11 @@ namespace
 constexpr int longestPeriodDivisor = 6;
 constexpr int shortestPeriodDivisor = 120;
 
+// The period is taken as half the highest peak's when the cepstrum near that half stands
+// at least this share of the peak's height; searched this many quefrency steps around it.
+constexpr float octaveShare = 0.5f;
+constexpr int octaveSearch = 2;
+
 // Cepstral peak height (natural log units) above which a frame counts as voiced.
 constexpr float voicedThreshold = 0.08f;
 
@@ -18,6 +23,10 @@ constexpr int unvoicedCutoffDivisor = 40;
 
 // A peak is dropped when a louder one lies within this part of the harmonic spacing.
 constexpr float prominenceSpan = 0.75f;
+
+// The lowest partial no more than this far below the loudest one (natural log, 30 dB) is
+// taken as the voice's fundamental; quieter peaks below it are noise.
+constexpr float fundamentalDepth = 3.45f;
 
 // The previous frame's share of each envelope (30 ms frames: a time constant of about
 // 45 ms, quicker than a vowel changes, slower than a vibrato moves the partials).
@@ -38,13 +47,14 @@ void SpectralEnvelope::analyse (const float* logMagnitude, const int* peakBins, 
 {
     if (peakCount == 0)
     {
+        fundamentalBin = 0;
         take (logMagnitude);
         return;
     }
 
     const int period = findPitchPeriod (logMagnitude);
     const float spacing = period > 0 ? static_cast<float> (fftSize) / static_cast<float> (period) : 0.0f;
-    joinProminentPeaks (peakBins, peakLevels, peakCount, spacing);
+    fundamentalBin = joinProminentPeaks (peakBins, peakLevels, peakCount, spacing);
     smooth (period);
 }
 
@@ -61,11 +71,26 @@ int SpectralEnvelope::findPitchPeriod (const float* logMagnitude)
         if (cepstrum[q] > cepstrum[best])
             best = q;
 
+    // Subharmonics (creak, fry, a rough or synthetic voice) alternate the levels between
+    // the harmonics, which raises the cepstrum most at twice the true period. The
+    // harmonics still repeat at the period itself: a clear peak near half the best one is
+    // the period, and the lines between the harmonics it spans are no partials of their own.
+    while (best / 2 - octaveSearch >= first)
+    {
+        int half = best / 2 - octaveSearch;
+        for (int q = half + 1; q <= best / 2 + octaveSearch; ++q)
+            if (cepstrum[q] > cepstrum[half])
+                half = q;
+        if (cepstrum[half] < octaveShare * cepstrum[best])
+            break;
+        best = half;
+    }
+
     const float height = cepstrum[best] / static_cast<float> (fftSize);
     return height > voicedThreshold ? best : 0;
 }
 
-void SpectralEnvelope::joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing)
+int SpectralEnvelope::joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing)
 {
     const float span = prominenceSpan * spacing;
     int kept = 0;
@@ -109,6 +134,12 @@ void SpectralEnvelope::joinProminentPeaks (const int* peakBins, const float* pea
         }
     }
     std::fill (joined + keptBins[static_cast<size_t> (kept) - 1], joined + lastBin + 1, keptLevels[static_cast<size_t> (kept) - 1]);
+
+    const float loudest = *std::max_element (keptLevels.begin(), keptLevels.begin() + kept);
+    int lowest = 0;
+    while (keptLevels[static_cast<size_t> (lowest)] < loudest - fundamentalDepth)
+        ++lowest;
+    return keptBins[static_cast<size_t> (lowest)];
 }
 
 void SpectralEnvelope::smooth (int period)
@@ -139,7 +170,9 @@ void SpectralEnvelope::smooth (int period)
 void SpectralEnvelope::take (const float* fresh)
 {
     for (int k = 0; k <= lastBin; ++k)
-        envelope[static_cast<size_t> (k)] = hasEarlier ? carriedOver * envelope[static_cast<size_t> (k)] + (1.0f - carriedOver) * fresh[k]
-                                                       : fresh[k];
+    {
+        const float level = fresh[std::max (k, fundamentalBin)];
+        envelope[static_cast<size_t> (k)] = hasEarlier ? carriedOver * envelope[static_cast<size_t> (k)] + (1.0f - carriedOver) * level : level;
+    }
     hasEarlier = true;
 }

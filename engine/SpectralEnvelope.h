@@ -10,6 +10,9 @@
 // above their neighbours within most of a harmonic spacing, so it runs over the
 // harmonics, not through the valleys between them), which is then cepstrally smoothed
 // with a lifter below the pitch period. The period comes from the frame's cepstrum.
+// Nothing of a voice lies below its fundamental: there the envelope holds the
+// fundamental's level, so that a partial moved down is not cut by the smoothing's
+// roll-off or by noise below the voice, and a correction there is the fundamental's.
 // Each envelope carries a share of the previous frame's, so it moves as the vocal tract
 // does rather than jittering as partials glide over the bins.
 class SpectralEnvelope
@@ -20,6 +23,9 @@ public:
     // logMagnitude: natural log of |X| per bin. Peaks ascend by bin; levels are the
     // peaks' log amplitudes (corrected for where the partial falls between bins).
     void analyse (const float* logMagnitude, const int* peakBins, const float* peakLevels, int peakCount);
+
+    // The latest frame's fundamental, in bins (0 when it had no partials).
+    int fundamental() const { return fundamentalBin; }
 
     // The next envelope stands on its own, without the previous frame's share.
     void forget() { hasEarlier = false; }
@@ -39,7 +45,8 @@ public:
 
 private:
     int findPitchPeriod (const float* logMagnitude);
-    void joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing);
+    // Returns the bin of the fundamental: the lowest joined peak near the loudest's level.
+    int joinProminentPeaks (const int* peakBins, const float* peakLevels, int peakCount, float spacing);
     void smooth (int period);
     void take (const float* fresh);
 
@@ -49,5 +56,6 @@ private:
     std::vector<int> keptBins;
     std::vector<float> keptLevels;
     std::vector<float> envelope;
+    int fundamentalBin = 0;
     bool hasEarlier = false;
 };

@@ -480,9 +480,19 @@ juce::File HarmoraProcessor::stopRecording()
     return recorder.stop();
 }
 
-juce::String HarmoraProcessor::recordingDiskProblem() const
+bool HarmoraProcessor::hasUnfinishedRecording() const
 {
-    return recorder.diskProblem();
+    return recorder.isUnfinished();
+}
+
+double HarmoraProcessor::recordedSeconds() const
+{
+    return recorder.recordedSeconds();
+}
+
+juce::String HarmoraProcessor::recordingProblem() const
+{
+    return recorder.endProblem();
 }
 
 bool HarmoraProcessor::isPrepared() const { return ! dryDelayL.empty(); }

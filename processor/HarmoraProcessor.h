@@ -78,13 +78,20 @@ public:
     // Documents/Harmora/Gravações; true also while a recording already runs.
     bool startRecording (juce::String& error);
 
-    // Message thread. The finished recording's file, complete and closed; an empty
-    // File when no recording was running.
+    // Message thread. Ends the recording and hands over its file, complete and closed,
+    // also when it ended by itself (at 15 minutes, by a device rate change, on a disk that
+    // refused it); an empty File when no recording was started since the last stop.
     juce::File stopRecording();
 
-    // Message thread. After a stop: the text that tells the user that the disk took the
-    // recording only in part, or empty.
-    juce::String recordingDiskProblem() const;
+    // Message thread. A recording runs, or it ended by itself and waits for the stop.
+    bool hasUnfinishedRecording() const;
+
+    // Message thread. The length of the input that the last recording was offered.
+    double recordedSeconds() const;
+
+    // Message thread. After a stop: why the recording ended before the user stopped it, or
+    // why its file holds only a part of it; empty when neither happened.
+    juce::String recordingProblem() const;
 
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> detectedNote { -1 };

@@ -32,12 +32,12 @@ juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
 // The recording's file stream. It writes through an unbuffered file stream, so that the
 // WAV writer counts only samples whose bytes reached the file and its header stays true
 // to them when the disk fills up. A write that the disk takes only in part is cut off
-// again and noted.
+// again and reported.
 class RecordingFileStream final : public juce::OutputStream
 {
 public:
-    RecordingFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, std::atomic<bool>& failedFlag)
-        : file (std::move (fileStream)), failed (failedFlag)
+    RecordingFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, std::function<void()> whenRefused)
+        : file (std::move (fileStream)), refused (std::move (whenRefused))
     {
     }
 
@@ -51,15 +51,15 @@ public:
         if (file->write (data, numBytes))
             return true;
 
-        failed = true;
         if (file->setPosition (start))
             file->truncate();
+        refused();
         return false;
     }
 
 private:
     std::unique_ptr<juce::FileOutputStream> file;
-    std::atomic<bool>& failed;
+    std::function<void()> refused;
 };
 }
 
@@ -67,15 +67,20 @@ InputRecorder::InputRecorder (std::function<void()> startCallback) : whenStartin
 
 InputRecorder::~InputRecorder()
 {
-    cancelPendingUpdate();
     stop();
-    finishWithdrawnRecording();
+    cancelPendingUpdate();
 }
 
 bool InputRecorder::start (const juce::File& folder, double sampleRate, int channels, juce::String& error)
 {
     if (isRecording())
         return true;
+
+    // A recording that ended by itself is closed first: its last writes must not count
+    // against the next one.
+    finishWithdrawnRecording();
+    writeFailed = false;
+    endedByRateChange = false;
 
     const auto stamp = juce::Time::getCurrentTime().formatted (timeStampFormat);
 
@@ -89,14 +94,17 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     // earlier one is named "... (2).wav" rather than appended to or replacing it.
     const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
 
-    auto fileStream = std::make_unique<juce::FileOutputStream> (file, 0);
-    if (fileStream->failedToOpen())
+    const auto cannotWrite = [&]
     {
         error = stringFromUtf8 ("Não foi possível gravar em ") + folder.getFullPathName();
         return false;
-    }
+    };
 
-    auto stream = std::make_unique<RecordingFileStream> (std::move (fileStream), writeFailed);
+    auto fileStream = std::make_unique<juce::FileOutputStream> (file, 0);
+    if (fileStream->failedToOpen())
+        return cannotWrite();
+
+    auto stream = std::make_unique<RecordingFileStream> (std::move (fileStream), [this] { writeRefused(); });
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, recordingBits, {}, 0));
@@ -107,8 +115,13 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     }
     stream.release();    // the writer owns it now
 
-    // A recording that a rate change ended on another thread is closed before the next.
-    finishWithdrawnRecording();
+    // A disk too full for the header would take no sample either.
+    if (writeFailed)
+    {
+        writer.reset();
+        file.deleteFile();
+        return cannotWrite();
+    }
 
     whenStarting();
     recordingThread.startThread();
@@ -127,11 +140,12 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     recordingFile = file;
     recordedSamples = 0;
     inputPeak = 0.0f;
-    writeFailed = false;
     // The header is otherwise written only at the stop: a process that dies before it
     // would leave a file that declares no samples at all.
     recordingWriter = std::make_unique<RecordingFifo> (writer.release(), recordingThread, recordingFifoSamples,
                                                        juce::roundToInt (sampleRate * headerUpdateSeconds));
+
+    unfinished = true;
 
     // Published last, so the first block that sees the writer counts from zero.
     const juce::ScopedLock lock (recordingLock);
@@ -141,16 +155,22 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
 
 juce::File InputRecorder::stop()
 {
-    if (! isRecording())
+    if (! unfinished)
         return {};
 
+    unfinished = false;
     {
         const juce::ScopedLock lock (recordingLock);
-        activeWriter = nullptr;
+        withdrawWriter();
     }
 
     finishWithdrawnRecording();
     return recordingFile;
+}
+
+void InputRecorder::withdrawWriter()
+{
+    activeWriter = nullptr;
 }
 
 void InputRecorder::finishWithdrawnRecording()
@@ -171,9 +191,10 @@ void InputRecorder::deviceRateChanged (double sampleRate)
     if (! isRecording() || sampleRate == recordingRate)
         return;
 
+    endedByRateChange = true;
     {
         const juce::ScopedLock lock (recordingLock);
-        activeWriter = nullptr;
+        withdrawWriter();
     }
 
     // The file and the input mute belong to the message thread.
@@ -181,6 +202,21 @@ void InputRecorder::deviceRateChanged (double sampleRate)
         finishWithdrawnRecording();
     else
         triggerAsyncUpdate();
+}
+
+void InputRecorder::writeRefused()
+{
+    writeFailed = true;
+
+    // Also called while a withdrawn recording's file is being completed, and at the start,
+    // before the writer is published: nothing then runs to be ended.
+    const juce::ScopedLock lock (recordingLock);
+    if (! isRecording())
+        return;
+
+    // Only the recording thread writes while a recording runs.
+    withdrawWriter();
+    triggerAsyncUpdate();
 }
 
 void InputRecorder::handleAsyncUpdate()
@@ -194,17 +230,20 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
     const juce::ScopedTryLock tryLock (recordingLock);
     auto* writer = activeWriter.load();
 
-    const auto room = sampleLimit - recordedSamples.load();
-    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1 || room <= 0)
+    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1)
         return false;
 
-    // The block that reaches the limit is cut there, so the file is never longer than a load accepts.
-    const int numSamples = (int) std::min ((juce::int64) buffer.getNumSamples(), room);
+    // The block that reaches the limit is cut there, so the file is never longer than a
+    // load accepts, and the recording ends with it.
+    const auto room = sampleLimit - recordedSamples.load();
+    const int numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) buffer.getNumSamples(), room);
     const float* inputs[] { buffer.getReadPointer (0), buffer.getReadPointer (numInputs >= 2 ? 1 : 0) };
 
     // A block the FIFO has no room for is lost from the file but still counted.
     writer->write (inputs, numSamples);
     recordedSamples += numSamples;
+    if (numSamples >= room)
+        withdrawWriter();
 
     // Only the input channels: an output-only channel may still hold an earlier block.
     float peak = 0.0f;
@@ -218,12 +257,26 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
 
 bool InputRecorder::isRecording() const { return activeWriter.load() != nullptr; }
 
-juce::String InputRecorder::diskProblem() const
+bool InputRecorder::isUnfinished() const { return unfinished; }
+
+double InputRecorder::recordedSeconds() const
 {
-    if (isRecording() || ! writeFailed.load())
+    return recordingRate > 0.0 ? (double) recordedSamples.load() / recordingRate : 0.0;
+}
+
+juce::String InputRecorder::endProblem() const
+{
+    if (isRecording())
         return {};
 
-    return stringFromUtf8 ("Arquivo incompleto ou danificado: ") + recordingFile.getFileName();
+    if (writeFailed.load())
+        return stringFromUtf8 ("A gravação parou: não foi possível gravar em ")
+             + recordingFile.getParentDirectory().getFullPathName();
+
+    if (endedByRateChange.load())
+        return stringFromUtf8 ("A gravação parou: a placa de som mudou de taxa de amostragem.");
+
+    return {};
 }
 
 juce::Value* getStandaloneMuteInput()

@@ -14,7 +14,8 @@
 // block to the writer's FIFO, the recording thread drains it into the file and keeps the
 // header current, so a process that dies mid-recording leaves a file that loads. The
 // message thread starts and stops a recording; the audio thread only tries the lock that
-// guards the hand-over of the writer.
+// guards the hand-over of the writer. A recording also ends by itself: at the time limit,
+// when the device changes its rate, and when the disk refuses its file.
 class InputRecorder : private juce::AsyncUpdater
 {
 public:
@@ -27,23 +28,33 @@ public:
     // while a recording already runs. A refusal fills error and changes nothing else.
     bool start (const juce::File& folder, double sampleRate, int channels, juce::String& error);
 
-    // Message thread. The finished recording's file, complete and closed; an empty File
-    // when no recording was running.
+    // Message thread. Ends the recording if it still runs and hands over its file,
+    // complete and closed: that of the recording started since the last stop, also when
+    // it ended by itself; an empty File when there is none.
     juce::File stop();
 
     // Audio thread. Offers the block's first one or two of numInputs input channels;
-    // true when this block was recorded.
+    // true when this block, or its part up to the time limit, was recorded.
     bool feed (const juce::AudioBuffer<float>& buffer, int numInputs);
 
     // The thread that prepares the device, never during a block. A recording at another
     // rate than the device's new one ends here, its file complete at its own rate.
     void deviceRateChanged (double sampleRate);
 
+    // True exactly while a recording runs: the audio thread offers it the input.
     bool isRecording() const;
 
-    // Message thread. What to tell the user when the disk took the last recording only in
-    // part (its file then holds what reached the disk); empty otherwise.
-    juce::String diskProblem() const;
+    // Message thread. A recording started since the last stop: it runs, or it ended by
+    // itself and its file waits for the stop.
+    bool isUnfinished() const;
+
+    // Message thread. The length of the input offered to the last recording.
+    double recordedSeconds() const;
+
+    // Message thread, after a stop. Why the last recording ended before the user stopped
+    // it, or why its file holds only part of it (it then holds what reached the disk);
+    // empty when neither happened.
+    juce::String endProblem() const;
 
     // Non-null exactly while a recording runs.
     std::atomic<RecordingFifo*> activeWriter { nullptr };
@@ -54,6 +65,10 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    // With recordingLock held. Ends the recording for the audio thread.
+    void withdrawWriter();
+    // Any thread. The file stream's answer to a write the disk refused.
+    void writeRefused();
     // Message thread. Closes the file of a recording whose writer was withdrawn and
     // switches the standalone input mute back on.
     void finishWithdrawnRecording();
@@ -68,12 +83,14 @@ private:
     juce::int64 sampleLimit = 0;
     int recordingChannels = 2;
     juce::File recordingFile;
+    bool unfinished = false;
     bool restoreMuteInput = false;
     // Refers to the standalone program's "Mute audio input" option that the start switched
     // off, so the stop can switch it on even while the framework is tearing its holder down.
     juce::Value mutedInputOption;
     // Raised by the file stream of the current recording when the disk refuses a write.
     std::atomic<bool> writeFailed { false };
+    std::atomic<bool> endedByRateChange { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputRecorder)
 };

@@ -1,9 +1,67 @@
 #include "processor/MpegFrames.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace
 {
 constexpr int framesToChain = 3;
-constexpr size_t searchBytes = 65536;
+constexpr juce::int64 searchBytes = 65536;
+
+// The longest Layer III frame: 320 kbit/s at 32 kHz, or 160 kbit/s at 8 kHz, with padding.
+constexpr size_t longestFrameBytes = 1441;
+constexpr size_t chainBytes = framesToChain * longestFrameBytes + 4;
+
+// A window on the stream that moves forward through it, so that a scan holds no more than
+// this much of the file at a time.
+class StreamWindow
+{
+public:
+    explicit StreamWindow (juce::InputStream& source) : stream (source), bytes (65536)
+    {
+        ended = ! stream.setPosition (0);
+    }
+
+    // The bytes from position on: `wanted` of them, or fewer when the data ends first.
+    const juce::uint8* at (juce::int64 position, size_t wanted, size_t& available)
+    {
+        const auto end = start + (juce::int64) filled;
+
+        if (position < start || (position + (juce::int64) wanted > end && ! ended))
+        {
+            if (position >= start && position <= end)
+            {
+                filled = (size_t) (end - position);
+                std::memmove (bytes.data(), bytes.data() + (position - start), filled);
+            }
+            else
+            {
+                filled = 0;
+                ended = ! stream.setPosition (position);
+            }
+            start = position;
+
+            while (filled < bytes.size() && ! ended)
+            {
+                const int got = stream.read (bytes.data() + filled, (int) (bytes.size() - filled));
+                ended = got <= 0;
+                filled += (size_t) std::max (got, 0);
+            }
+        }
+
+        available = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) wanted, start + (juce::int64) filled - position);
+        return available > 0 ? bytes.data() + (position - start) : bytes.data();
+    }
+
+private:
+    juce::InputStream& stream;
+    std::vector<juce::uint8> bytes;
+    juce::int64 start = 0;
+    size_t filled = 0;
+    bool ended = false;
+};
 
 // Length in bytes of the Layer III frame whose header starts at p, 0 when it is none.
 int layer3FrameLength (const juce::uint8* p)
@@ -33,20 +91,27 @@ int layer3FrameLength (const juce::uint8* p)
     return (mpeg1 ? 144000 : 72000) * kbps / rate + padding;
 }
 
-size_t id3v2TagLength (const juce::uint8* p, size_t size)
+juce::int64 id3v2TagLength (StreamWindow& data)
 {
+    size_t size = 0;
+    const auto* p = data.at (0, 10, size);
     if (size < 10 || p[0] != 'I' || p[1] != 'D' || p[2] != '3')
         return 0;
 
-    const size_t body = ((size_t) (p[6] & 0x7f) << 21) | ((size_t) (p[7] & 0x7f) << 14)
-                      | ((size_t) (p[8] & 0x7f) << 7) | (size_t) (p[9] & 0x7f);
-    const size_t footer = (p[5] & 0x10) != 0 ? 10 : 0;
+    const juce::int64 body = ((juce::int64) (p[6] & 0x7f) << 21) | ((juce::int64) (p[7] & 0x7f) << 14)
+                           | ((juce::int64) (p[8] & 0x7f) << 7) | (juce::int64) (p[9] & 0x7f);
+    const juce::int64 footer = (p[5] & 0x10) != 0 ? 10 : 0;
     return 10 + body + footer;
 }
 
-bool framesChainFrom (const juce::uint8* p, size_t size, size_t start)
+bool framesChainFrom (StreamWindow& data, juce::int64 start)
 {
-    size_t position = start;
+    // The window gives all the bytes that three frames can take unless the data ends, so
+    // a frame that ends where the bytes do ends the data.
+    size_t size = 0;
+    const auto* p = data.at (start, chainBytes, size);
+
+    size_t position = 0;
     for (int frame = 0; frame < framesToChain; ++frame)
     {
         if (position == size && frame > 0)
@@ -62,42 +127,54 @@ bool framesChainFrom (const juce::uint8* p, size_t size, size_t start)
     return true;
 }
 
-// Where the first chain of frames starts at or after position; size when there is none.
-size_t firstChainFrom (const juce::uint8* p, size_t size, size_t position, size_t searchEnd)
+// Where the first chain of frames starts at or after position and before searchEnd; -1
+// when there is none.
+juce::int64 firstChainFrom (StreamWindow& data, juce::int64 position, juce::int64 searchEnd)
 {
-    for (size_t start = position; start < std::min (size, searchEnd); ++start)
-        if (framesChainFrom (p, size, start))
-            return start;
-
-    return size;
-}
-}
-
-bool holdsMpegAudioFrames (const void* data, size_t size)
-{
-    const auto* p = static_cast<const juce::uint8*> (data);
-    const size_t first = id3v2TagLength (p, size);
-    return firstChainFrom (p, size, first, first + searchBytes) < size;
-}
-
-juce::int64 countMpegAudioFrames (const void* data, size_t size)
-{
-    const auto* p = static_cast<const juce::uint8*> (data);
-    juce::int64 frames = 0;
-    const size_t first = id3v2TagLength (p, size);
-
-    for (size_t position = firstChainFrom (p, size, first, first + searchBytes); position + 4 <= size;)
+    for (juce::int64 start = position; start < searchEnd; ++start)
     {
-        const auto length = (size_t) layer3FrameLength (p + position);
+        size_t size = 0;
+        data.at (start, 1, size);
+        if (size == 0)
+            break;
+        if (framesChainFrom (data, start))
+            return start;
+    }
 
-        if (length >= 4 && position + length <= size)
+    return -1;
+}
+}
+
+bool holdsMpegAudioFrames (juce::InputStream& stream)
+{
+    StreamWindow data (stream);
+    const auto first = id3v2TagLength (data);
+    return firstChainFrom (data, first, first + searchBytes) >= 0;
+}
+
+juce::int64 countMpegAudioFrames (juce::InputStream& stream)
+{
+    StreamWindow data (stream);
+    juce::int64 frames = 0;
+    const auto first = id3v2TagLength (data);
+
+    for (auto position = firstChainFrom (data, first, first + searchBytes); position >= 0;)
+    {
+        size_t size = 0;
+        const auto* p = data.at (position, longestFrameBytes, size);
+        if (size < 4)
+            break;
+
+        const auto length = (size_t) layer3FrameLength (p);
+
+        if (length >= 4 && length <= size)
         {
             ++frames;
-            position += length;
+            position += (juce::int64) length;
         }
         else
         {
-            position = firstChainFrom (p, size, position + 1, size);
+            position = firstChainFrom (data, position + 1, std::numeric_limits<juce::int64>::max());
         }
     }
 

@@ -14,6 +14,17 @@ void silenceUnusableSamples (juce::AudioBuffer<float>& buffer)
     }
 }
 
+bool staysWithinTakeLevel (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        if (! std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return std::abs (x) <= loudestTakeSample; }))
+            return false;
+    }
+    return true;
+}
+
 void fixDeadStereoChannel (juce::AudioBuffer<float>& buffer)
 {
     if (buffer.getNumChannels() != 2 || buffer.hasBeenCleared())

@@ -70,8 +70,8 @@ bool holdsFewerSamplesThanDeclared (const juce::AudioFormatReader& reader, const
     {
         // The reader's own length is an estimate from the file size unless the file says
         // how many frames it has, so only a claim well beyond the frames found counts.
-        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-        const auto frames = countMpegAudioFrames (mapped.getData(), mapped.getSize());
+        juce::FileInputStream stream (file);
+        const auto frames = stream.openedOk() ? countMpegAudioFrames (stream) : 0;
         return reader.lengthInSamples / samplesPerMpegFrameDeclared > frames + frames / 10 + 2;
     }
 
@@ -80,8 +80,8 @@ bool holdsFewerSamplesThanDeclared (const juce::AudioFormatReader& reader, const
 
 bool fileHoldsMpegAudioFrames (const juce::File& file)
 {
-    juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-    return holdsMpegAudioFrames (mapped.getData(), mapped.getSize());
+    juce::FileInputStream stream (file);
+    return stream.openedOk() && holdsMpegAudioFrames (stream);
 }
 
 // An uncompressed file whose header declares more samples than its bytes can hold is
@@ -154,7 +154,12 @@ bool TakeFileReader::read (const juce::File& file, TakeAudio& take, juce::String
             return damaged();
     }
 
+    // Samples that are no audio at all become silence; audio beyond any take's level
+    // means that the file was decoded wrong as a whole.
     silenceUnusableSamples (audio);
+    if (! staysWithinTakeLevel (audio))
+        return damaged();
+
     fixDeadStereoChannel (audio);
 
     take.audio = std::move (audio);

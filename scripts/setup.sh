@@ -17,7 +17,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     alsa-utils  # its recorded voice is what the sound measures are judged on
-    espeak-ng  # sings the phrase the sound measures shift, made at run time
+    espeak-ng  # sings the phrase the sound measures and the benchmarks shift, made at run time
     imagemagick  # the standalone smoke test's screenshot and its probe pixels
     clang libclang-rt-14-dev
 )

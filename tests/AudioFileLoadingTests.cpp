@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -58,6 +60,17 @@ juce::File writeBytes (const ScratchFolder& scratch, const juce::String& name, c
     return file;
 }
 
+// Silent MPEG-1 Layer III frames, mono, 128 kbit/s at 44.1 kHz: a header and zeros.
+juce::MemoryBlock silentMp3Frames (int frames)
+{
+    constexpr int frameBytes = 417;
+    juce::MemoryBlock bytes ((size_t) frameBytes * (size_t) frames, true);
+    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
+    for (int frame = 0; frame < frames; ++frame)
+        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
+    return bytes;
+}
+
 juce::MemoryBlock randomBytes (int size)
 {
     juce::MemoryBlock block ((size_t) size);
@@ -89,6 +102,28 @@ juce::MemoryBlock mp3ClaimingFrames (juce::uint32 frames)
     const auto at = std::search (begin, begin + bytes.getSize(), info, info + 4) - begin;
     const auto count = juce::ByteOrder::swapIfLittleEndian (frames);
     bytes.copyFrom (&count, (int) at + 8, 4);
+    return bytes;
+}
+
+// The MP3 with every granule's global gain raised by steps of 1.5 dB, as damaged side
+// information decodes: far beyond full scale, yet short of what counts as no audio at all.
+juce::MemoryBlock mp3WithGainRaised (int steps)
+{
+    auto bytes = committedMp3();
+    auto* p = static_cast<juce::uint8*> (bytes.getData());
+
+    // Its frames after the 208-byte Info frame are mono MPEG-1 at 64 kbit/s without CRC,
+    // 208 bytes plus a padding byte; the 8-bit global gains start 71 and 130 bits into each.
+    for (size_t frame = 208; frame + 20 <= bytes.getSize(); frame += 208 + (size_t) ((p[frame + 2] >> 1) & 1))
+        for (const size_t bit : { frame * 8 + 71, frame * 8 + 130 })
+        {
+            const auto shift = 8 - (int) (bit % 8);
+            const auto pair = (unsigned) ((p[bit / 8] << 8) | p[bit / 8 + 1]);
+            const auto gain = std::min ((unsigned) ((pair >> shift) & 0xff) + (unsigned) steps, 255u);
+            const auto raised = (pair & ~(0xffu << shift)) | (gain << shift);
+            p[bit / 8] = (juce::uint8) (raised >> 8);
+            p[bit / 8 + 1] = (juce::uint8) raised;
+        }
     return bytes;
 }
 
@@ -235,18 +270,75 @@ TEST (AudioFileLoading, Mp3WithoutAFrameCountThatItsTagMakesLookAFrameLongerLoad
     // Twenty silent MPEG-1 Layer III frames (mono, 128 kbit/s at 44.1 kHz: a header and
     // zeros) and a 528-byte tag at the end: the reader, estimating from the file's size,
     // expects 21 frames and gives up after the twentieth.
-    constexpr int frameBytes = 417;
-    juce::MemoryBlock bytes ((size_t) frameBytes * 20 + 528, true);
-    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
-    for (int frame = 0; frame < 20; ++frame)
-        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
-    bytes.copyFrom ("TAG", 20 * frameBytes + 400, 3);
+    auto bytes = silentMp3Frames (20);
+    bytes.append (juce::MemoryBlock (528, true).getData(), 528);
+    bytes.copyFrom ("TAG", 20 * 417 + 400, 3);
 
     ScratchFolder scratch;
     HarmoraProcessor processor;
     juce::String error;
     ASSERT_TRUE (processor.loadAudioFile (writeBytes (scratch, "tagged.mp3", bytes), error)) << error;
     EXPECT_EQ (processor.loadedAudio.getNumSamples(), 21 * 1152);
+}
+
+TEST (AudioFileLoading, AnMp3ThatShrinksWhileItLoadsEndsInALoadOrARefusal)
+{
+    // Another thread cuts the file's end away a page at a time, down to a quarter, writes
+    // it back and starts over, while it loads: a pulled stick, a dropped share or another
+    // program rewriting the file.
+    ScratchFolder scratch;
+    const auto previous = writeWavTake (scratch, "previous.wav", 4800, 48000.0);
+    const auto file = scratch.file ("shrinking.mp3");
+    constexpr int frames = 33000;
+    const auto bytes = silentMp3Frames (frames);
+    const auto path = std::filesystem::path (file.getFullPathName().toStdString());
+    const auto* const data = static_cast<const char*> (bytes.getData());
+    const auto full = (std::streamoff) bytes.getSize(), kept = full / 4;
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE (round);
+        HarmoraProcessor processor;
+        ASSERT_TRUE (loadTake (processor, previous));
+        ASSERT_TRUE (file.replaceWithData (data, bytes.getSize()));
+
+        std::atomic<bool> loading { true }, cutting { false };
+        std::thread shrinker ([&]
+        {
+            std::fstream rewrite (path, std::ios::in | std::ios::out | std::ios::binary);
+            std::error_code ignored;
+            while (loading.load())
+            {
+                for (auto size = full - 4096; size > kept && loading.load(); size -= 4096)
+                {
+                    std::filesystem::resize_file (path, (std::uintmax_t) size, ignored);
+                    cutting = true;
+                }
+                rewrite.seekp (kept);
+                rewrite.write (data + kept, full - kept);
+                rewrite.flush();
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! cutting.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        juce::String error;
+        const bool loaded = processor.loadAudioFile (file, error);
+        loading = false;
+        shrinker.join();
+
+        if (loaded)
+        {
+            EXPECT_LE (processor.loadedAudio.getNumSamples(), frames * 1152);
+        }
+        else
+        {
+            EXPECT_TRUE (error == "Arquivo incompleto ou danificado: shrinking.mp3"
+                         || error == juce::String (juce::CharPointer_UTF8 ("Formato n\xc3\xa3o suportado: shrinking.mp3"))) << error;
+            EXPECT_EQ (processor.loadedFilePath, previous);
+        }
+    }
 }
 
 TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
@@ -290,6 +382,48 @@ TEST (AudioFileLoading, DamagedHeadersAndClaimsBeyondTheDataAreRefused)
         EXPECT_EQ (error, "Arquivo incompleto ou danificado: " + file.getFileName());
         EXPECT_EQ (processor.loadedFilePath, previous);
         EXPECT_EQ (processor.loadedAudio.getNumSamples(), 4800);
+    }
+}
+
+TEST (AudioFileLoading, ATakeFarBeyondFullScaleIsRefusedAsDamaged)
+{
+    ScratchFolder scratch;
+    const auto previous = writeWavTake (scratch, "previous.wav", 4800, 48000.0);
+    juce::WavAudioFormat wav;
+    const auto floatWav = [&] (const char* name, float peak)
+    {
+        const auto file = scratch.file (name);
+        EXPECT_TRUE (writeAudioFile (wav, file, sineBuffer (2, 4800, 48000.0, peak), 48000.0, 32));
+        return file;
+    };
+
+    const struct { const char* what; juce::File file; float peak; } cases[] = {
+        { "a float wav 3.5 dB over full scale", floatWav ("hot.wav", 1.5f), 1.5f },
+        { "a float wav 12 dB over full scale", floatWav ("hotter.wav", 4.0f), 4.0f },
+        { "a float wav 40 dB over full scale", floatWav ("blast.wav", 100.0f), 0.0f },
+        { "a float wav at 1e5", floatWav ("damaged.wav", 1.0e5f), 0.0f },
+        { "an mp3 whose gains are damaged", writeBytes (scratch, "damaged.mp3", mp3WithGainRaised (40)), 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmoraProcessor processor;
+        ASSERT_TRUE (loadTake (processor, previous));
+
+        juce::String error;
+        const bool loaded = processor.loadAudioFile (c.file, error);
+        if (c.peak > 0.0f)
+        {
+            ASSERT_TRUE (loaded) << error;
+            EXPECT_NEAR (processor.loadedAudio.getMagnitude (0, 0, 4800), c.peak, 1.0e-3f * c.peak);
+        }
+        else
+        {
+            EXPECT_FALSE (loaded);
+            EXPECT_EQ (error, "Arquivo incompleto ou danificado: " + c.file.getFileName());
+            EXPECT_EQ (processor.loadedFilePath, previous);
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "editor/Palette.h"
 #include "tests/support/PanelDriving.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/SmallDisk.h"
+
+#include <thread>
 
 namespace
 {
@@ -358,24 +361,60 @@ TEST_F (PanelTest, ARecordingShorterThanThreeTenthsOfASecondIsDeletedAndOneOfExa
     }
 }
 
-TEST_F (PanelTest, ARecordingThatFilledTheDiskIsLoadedAndReportedAsIncomplete)
+TEST_F (PanelTest, ARecordingThatFillsTheDiskStopsAtOnceIsLoadedAndSaysWhyOnTheNextTick)
 {
-    // 64 KiB take less than the recording's 86 KB of samples.
-    const SmallDisk disk (recordingsFolder(), "64k");
+    // 128 KiB take less than the recording's 173 KB of samples, and more than 0.3 seconds.
+    const SmallDisk disk (recordingsFolder(), "128k");
     if (! disk.mounted())
         GTEST_SKIP() << SmallDisk::skipReason;
 
     click ("GRAVAR");
-    pushBlocks (*processor, 30, 0.25f);
+    pushBlocks (*processor, 60, 0.25f);
     tick();
-    click ("GRAVAR");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->activeWriter.load() == nullptr; }));
+    tick();
 
     const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
     ASSERT_EQ (files.size(), 1);
-    expectStatus (utf8 (u8"Arquivo incompleto ou danificado: ") + files.getFirst().getFileName(), errorColour);
+    expectStatus (utf8 (u8"A gravação parou: não foi possível gravar em ") + recordingsFolder().getFullPathName(), errorColour);
     EXPECT_EQ (processor->loadedFilePath, files.getFirst());
-    EXPECT_GT (processor->loadedAudio.getNumSamples(), 0);
-    EXPECT_LT (processor->loadedAudio.getNumSamples(), 14400);
+    EXPECT_GT (processor->loadedAudio.getNumSamples(), 14400);
+    EXPECT_LT (processor->loadedAudio.getNumSamples(), 28800);
+    tick();
+    EXPECT_EQ (button ("GRAVAR").getButtonText(), "GRAVAR");
+}
+
+TEST_F (PanelTest, ARecordingThatADeviceRateChangeEndsIsLoadedAndSaysWhyOnTheNextTick)
+{
+    const struct { double oldRate, newRate; bool fromAnotherThread; } changes[] = {
+        { 48000.0, 44100.0, false },
+        { 44100.0, 96000.0, true },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.newRate);
+        recordingsFolder().deleteRecursively();
+        click ("GRAVAR");
+        pushBlocks (*processor, 50, 0.25f);
+        tick();
+
+        if (change.fromAnotherThread)
+            std::thread ([&] { processor->prepareToPlay (change.newRate, 512); }).join();
+        else
+            processor->prepareToPlay (change.newRate, 512);
+        tick();
+
+        expectStatus (utf8 (u8"A gravação parou: a placa de som mudou de taxa de amostragem."), errorColour);
+        const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+        ASSERT_EQ (files.size(), 1);
+        EXPECT_EQ (processor->loadedFilePath, files.getFirst());
+        EXPECT_EQ (processor->loadedAudio.getNumSamples(), 50 * 480);
+        EXPECT_EQ (processor->loadedSampleRate, change.oldRate);
+        EXPECT_EQ (button ("GRAVAR").getButtonText(), "PARAR");
+        tick();
+        EXPECT_EQ (button ("GRAVAR").getButtonText(), "GRAVAR");
+    }
 }
 
 TEST_F (PanelTest, TheRecordingEndsOnTheFirstTickThatReachesFifteenMinutes)
@@ -384,12 +423,14 @@ TEST_F (PanelTest, TheRecordingEndsOnTheFirstTickThatReachesFifteenMinutes)
     pushBlocks (*processor, 50, 0.25f);
     tick();
 
-    // The count stands for a quarter of an hour of input; the file holds half a second.
-    processor->recordedSamples = 900 * 48000 - 1;
+    // The count stands for a quarter of an hour of input but one block and a sample; the
+    // file holds half a second.
+    processor->recordedSamples = 900 * 48000 - 481;
+    pushBlocks (*processor, 1, 0.25f);
     tick();
     EXPECT_NE (processor->activeWriter.load(), nullptr);
 
-    processor->recordedSamples = 900 * 48000;
+    pushBlocks (*processor, 1, 0.25f);
     tick();
     EXPECT_EQ (processor->activeWriter.load(), nullptr);
     expectStatus (savedRecordingText, inkColour);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -542,6 +543,76 @@ TEST_P (PitchShifterAttack, NothingIsHeardBeforeAPluck)
 }
 
 INSTANTIATE_TEST_SUITE_P (Intervals, PitchShifterAttack, testing::Values (4.0, 7.0));
+//==============================================================================
+// A rough voice (creak, fry, a synthetic singer) has lines at the half orders. The formant
+// correction must not take them for the harmonics and reshape the harmonics into a comb:
+// with the formants kept, every line stands as it does with them moved along.
+class PitchShifterRoughVoice : public testing::TestWithParam<double> {};
+
+TEST_P (PitchShifterRoughVoice, CompensationKeepsTheLinesOfTheUncompensatedShift)
+{
+    const double ratio = GetParam();
+    const Voice voice (48000.0);
+    VowelTone rough;
+    rough.fundamentalHz = 264.0;
+    rough.resonances.clear();
+    rough.halfOrderDb = -28.0;
+    const auto input = rough.render (voice.rate, 1.3);
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto nominal = harmonic::shiftedCycles (input.cycles, ratio, latency);
+
+    // The lines at orders 1, 0.5 and 1.5 against the 2nd harmonic (dB).
+    const auto linesOf = [&] (bool compensate) {
+        const auto output = shift (input.samples, voice, constantRatio (ratio), { 1.0f, compensate });
+        const auto spectrum = harmonic::orderSpectrum (output, nominal, voice.rate, steadyStart (voice), output.size(), 264.0 * ratio);
+        const auto level = [&] (double order) {
+            double sum = 0.0;
+            for (int b = -2; b <= 2; ++b)
+                sum += spectrum.at (order + double (b) / spectrum.binsPerOrder);
+            return 10.0 * std::log10 (sum);
+        };
+        return std::array<double, 3> { level (1.0) - level (2.0), level (0.5) - level (2.0), level (1.5) - level (2.0) };
+    };
+
+    const auto kept = linesOf (true), moved = linesOf (false);
+    const char* names[] { "fundamental", "order 0.5", "order 1.5" };
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR (kept[i], moved[i], 3.0) << names[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (ThirdAndFifthUp, PitchShifterRoughVoice, testing::Values (1.26, 1.5));
+
+//==============================================================================
+// Noise far below a voice puts peaks under its fundamental; the formant correction must not
+// take them for the envelope there and cut the fundamental an octave down.
+TEST (PitchShifterOctaveDown, ANoiseFloorFarBelowTheVoiceLeavesTheFundamentalAlone)
+{
+    const Voice voice (48000.0);
+    VowelTone vowel;
+    vowel.fundamentalHz = 196.0;
+    const auto input = vowel.render (voice.rate, 1.6);
+    double power = 0.0;
+    for (float x : input.samples)
+        power += double (x) * x;
+    const double noiseRms = std::sqrt (power / double (input.samples.size())) * std::pow (10.0, -70.0 / 20.0);
+    Signal noisy = input.samples;
+    unsigned seed = 19;
+    for (auto& x : noisy)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x += static_cast<float> (noiseRms * std::sqrt (3.0) * (2.0 * (seed / 4294967296.0) - 1.0));
+    }
+
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto nominal = harmonic::shiftedCycles (input.cycles, 0.5, latency);
+    const auto from = steadyStart (voice), to = input.samples.size();
+    const auto fundamental = [&] (const Signal& in) {
+        const auto out = shift (in, voice, constantRatio (0.5));
+        const auto cycles = harmonic::followFundamental (out, nominal, voice.rate, 98.0);
+        return decibels (harmonic::partialAmplitude (out, cycles, (from + to) / 2, to - from, 1));
+    };
+    EXPECT_NEAR (fundamental (noisy), fundamental (input.samples), 1.0);
+}
 
 //==============================================================================
 // A fast glide (an octave a second, as a singer slides into a note) is shifted in tune:

@@ -542,10 +542,10 @@ TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOw
         if (! c.ends)
         {
             EXPECT_EQ (readWav (processor->stopRecording()).audio.getNumSamples(), 4 * 512 + 256);
+            EXPECT_EQ (processor->recordingProblem(), "");
             continue;
         }
 
-        EXPECT_EQ (processor->stopRecording(), juce::File());
         const auto files = recordingsFolder().findChildFiles (juce::File::findFiles, false);
         ASSERT_EQ (files.size(), 1);
         // Off the message thread the file is closed by the next message.
@@ -555,6 +555,14 @@ TEST_F (RecordingTest, ADeviceRateChangeEndsTheRecordingWithACompleteFileAtItsOw
         const auto expected = inputBlock (4 * 512);
         for (int i = 0; i < 4 * 512; ++i)
             ASSERT_NEAR (wav.audio.getSample (1, i), expected.getSample (1, i), pcm24Step) << i;
+
+        // The stop hands the ended recording over once, and says why it ended.
+        EXPECT_TRUE (processor->hasUnfinishedRecording());
+        EXPECT_EQ (processor->stopRecording(), files[0]);
+        EXPECT_EQ (processor->recordingProblem(),
+                   juce::String::fromUTF8 (u8"A gravação parou: a placa de som mudou de taxa de amostragem."));
+        EXPECT_EQ (processor->stopRecording(), juce::File());
+        EXPECT_FALSE (processor->hasUnfinishedRecording());
     }
 }
 
@@ -571,7 +579,7 @@ TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
     processor->prepareToPlay (48000.0, 512);
     juce::String error;
     ASSERT_TRUE (processor->startRecording (error)) << error;
-    EXPECT_EQ (processor->recordingDiskProblem(), "");
+    EXPECT_EQ (processor->recordingProblem(), "");
 
     const int blocks = 94;
     for (int b = 0; b < blocks; ++b)
@@ -580,10 +588,14 @@ TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
         process (*processor, block);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));    // the FIFO never overflows
     }
+
+    // The recording ends as soon as the disk refuses it, its file closed by the next message.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->activeWriter.load() == nullptr; }));
+    EXPECT_LT (processor->recordedSamples.load(), blocks * 512);
     const auto file = processor->stopRecording();
 
-    EXPECT_EQ (processor->recordingDiskProblem(),
-               juce::String::fromUTF8 (u8"Arquivo incompleto ou danificado: ") + file.getFileName());
+    EXPECT_EQ (processor->recordingProblem(),
+               juce::String::fromUTF8 (u8"A gravação parou: não foi possível gravar em ") + recordingsFolder().getFullPathName());
 
     ASSERT_TRUE (processor->loadAudioFile (file, error)) << error;
     const auto& take = processor->loadedAudio;
@@ -599,6 +611,34 @@ TEST_F (RecordingTest, ARecordingThatFillsTheDiskKeepsWhatReachedItAndSaysSo)
     ASSERT_TRUE (processor->startRecording (error)) << error;
     feed (*processor, 2, 512);
     processor->stopRecording();
-    EXPECT_EQ (processor->recordingDiskProblem(), "");
+    EXPECT_EQ (processor->recordingProblem(), "");
+}
+
+TEST_F (RecordingTest, ADiskTooFullForTheHeaderRefusesTheStartAndLeavesNoFile)
+{
+    const SmallDisk disk (recordingsFolder(), "64k");
+    if (! disk.mounted())
+        GTEST_SKIP() << SmallDisk::skipReason;
+
+    // Fills the disk to its last byte.
+    {
+        juce::FileOutputStream filler (recordingsFolder().getChildFile ("filler"));
+        const juce::MemoryBlock page (4096, true);
+        while (filler.write (page.getData(), page.getSize()))
+        {
+        }
+    }
+    ASSERT_EQ (recordingsFolder().getBytesFreeOnVolume(), 0);
+
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+    processor->previewing = true;
+    juce::String error;
+    EXPECT_FALSE (processor->startRecording (error));
+    EXPECT_EQ (error, juce::String::fromUTF8 (u8"Não foi possível gravar em ") + recordingsFolder().getFullPathName());
+    EXPECT_EQ (processor->activeWriter.load(), nullptr);
+    EXPECT_FALSE (processor->hasUnfinishedRecording());
+    EXPECT_TRUE (processor->previewing.load());
+    EXPECT_EQ (fileNamesIn (recordingsFolder()), juce::StringArray ("filler"));
 }
 #endif

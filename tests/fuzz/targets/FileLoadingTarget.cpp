@@ -1,6 +1,7 @@
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "processor/HarmoraProcessor.h"
+#include "processor/TakeBuffers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -40,17 +41,9 @@ HarmoraProcessor& sharedProcessor()
     return *processor;
 }
 
-bool holdsOnlyFiniteSamples (const juce::AudioBuffer<float>& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (! std::isfinite (audio.getSample (c, i)))
-                return false;
-    return true;
-}
-
 // A refusal names its reason and keeps the take; a load gives a take of one or two
-// finite channels within 15 minutes, with its playback copy at the device's rate.
+// channels within 15 minutes and within a take's level, with its playback copy at the
+// device's rate.
 bool loadFile (const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -76,7 +69,7 @@ bool loadFile (const uint8_t* data, size_t size)
     const juce::ScopedLock lock (processor.playbackLock);
     return take.getNumChannels() >= 1 && take.getNumChannels() <= 2 && take.getNumSamples() > 0
            && take.getNumSamples() <= (juce::int64) (processor.loadedSampleRate * 900.0)
-           && holdsOnlyFiniteSamples (take)
+           && staysWithinTakeLevel (take)
            && processor.playbackAudio.getNumChannels() == take.getNumChannels()
            && processor.playbackSampleRate == 48000.0;
 }
