@@ -112,6 +112,18 @@ void HarmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
 
+    // After such a recording the input is live until the framework's mute is back; what
+    // the dry line took in meanwhile must not come out after it either.
+    if (wrapperType == wrapperType_Standalone && recorder.awaitsInputMute())
+    {
+        std::fill (dryDelayL.begin(), dryDelayL.end(), 0.0f);
+        std::fill (dryDelayR.begin(), dryDelayR.end(), 0.0f);
+        buffer.clear();
+        voicesStale = true;
+        detectedNote = -1;
+        return;
+    }
+
     if (voicesStale)
     {
         engine.reset();

@@ -127,11 +127,14 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
     recordingThread.startThread();
 
     restoreMuteInput = false;
+    inputMuteInForce = nullptr;
+    awaitedInputMute = nullptr;
     if (auto* muteInput = getStandaloneMuteInput(); muteInput != nullptr && (bool) muteInput->getValue())
     {
         muteInput->setValue (false);
         mutedInputOption.referTo (*muteInput);
         restoreMuteInput = true;
+        inputMuteInForce = getStandaloneInputMuteInForce();
     }
 
     recordingRate = sampleRate;
@@ -170,7 +173,25 @@ juce::File InputRecorder::stop()
 
 void InputRecorder::withdrawWriter()
 {
+    if (! isRecording())
+        return;
+
+    // Before the writer goes, so that no block finds neither.
+    awaitedInputMute = inputMuteInForce;
     activeWriter = nullptr;
+}
+
+bool InputRecorder::awaitsInputMute()
+{
+    auto* mute = awaitedInputMute.load();
+    if (mute == nullptr)
+        return false;
+
+    // The framework may have read this block's input just before its mute took hold; it
+    // reads every later block's after.
+    if (mute->load())
+        awaitedInputMute.compare_exchange_strong (mute, nullptr);
+    return true;
 }
 
 void InputRecorder::finishWithdrawnRecording()
@@ -230,7 +251,11 @@ bool InputRecorder::feed (const juce::AudioBuffer<float>& buffer, int numInputs)
     const juce::ScopedTryLock tryLock (recordingLock);
     auto* writer = activeWriter.load();
 
-    if (! tryLock.isLocked() || writer == nullptr || numInputs < 1)
+    // A block that finds the writer being handed over is lost, but the recording runs.
+    if (! tryLock.isLocked())
+        return writer != nullptr;
+
+    if (writer == nullptr || numInputs < 1)
         return false;
 
     // The block that reaches the limit is cut there, so the file is never longer than a
@@ -279,12 +304,31 @@ juce::String InputRecorder::endProblem() const
     return {};
 }
 
+#if JucePlugin_Build_Standalone
+namespace
+{
+juce::StandalonePluginHolder* standaloneHolder()
+{
+    return juce::JUCEApplicationBase::isStandaloneApp() ? juce::StandalonePluginHolder::getInstance() : nullptr;
+}
+}
+#endif
+
 juce::Value* getStandaloneMuteInput()
 {
    #if JucePlugin_Build_Standalone
-    if (juce::JUCEApplicationBase::isStandaloneApp())
-        if (auto* holder = juce::StandalonePluginHolder::getInstance())
-            return &holder->getMuteInputValue();
+    if (auto* holder = standaloneHolder())
+        return &holder->getMuteInputValue();
+   #endif
+
+    return nullptr;
+}
+
+const std::atomic<bool>* getStandaloneInputMuteInForce()
+{
+   #if JucePlugin_Build_Standalone
+    if (auto* holder = standaloneHolder())
+        return &holder->muteInput;
    #endif
 
     return nullptr;

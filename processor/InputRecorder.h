@@ -34,8 +34,15 @@ public:
     juce::File stop();
 
     // Audio thread. Offers the block's first one or two of numInputs input channels;
-    // true when this block, or its part up to the time limit, was recorded.
+    // true when this block, or its part up to the time limit, was recorded, and when a
+    // recording runs that the block could not reach.
     bool feed (const juce::AudioBuffer<float>& buffer, int numInputs);
+
+    // Audio thread, after feed. True from the end of a recording whose start switched the
+    // standalone program's input mute off until that mute is back in force, as the
+    // framework applies it some time after the option changes: the live input would reach
+    // the speakers until then.
+    bool awaitsInputMute();
 
     // The thread that prepares the device, never during a block. A recording at another
     // rate than the device's new one ends here, its file complete at its own rate.
@@ -88,6 +95,11 @@ private:
     // Refers to the standalone program's "Mute audio input" option that the start switched
     // off, so the stop can switch it on even while the framework is tearing its holder down.
     juce::Value mutedInputOption;
+    // The framework's flag that applies that option, while the current recording keeps it
+    // off (null otherwise); guarded by recordingLock.
+    const std::atomic<bool>* inputMuteInForce = nullptr;
+    // The flag the output waits for since the recording ended, or null.
+    std::atomic<const std::atomic<bool>*> awaitedInputMute { nullptr };
     // Raised by the file stream of the current recording when the disk refuses a write.
     std::atomic<bool> writeFailed { false };
     std::atomic<bool> endedByRateChange { false };
@@ -98,3 +110,7 @@ private:
 // The standalone program's "Mute audio input" option; null in the plug-in and whenever
 // the framework's standalone holder does not exist.
 juce::Value* getStandaloneMuteInput();
+
+// The framework's flag that silences the standalone program's input, which follows the
+// option above once the option's change message has been delivered; null where it is.
+const std::atomic<bool>* getStandaloneInputMuteInForce();
