@@ -63,15 +63,20 @@ private:
     bool ended = false;
 };
 
-// Length in bytes of the Layer III frame whose header starts at p, 0 when it is none.
-int layer3FrameLength (const juce::uint8* p)
+struct FrameHeader
+{
+    int length = 0;   // in bytes, 0 when it is no Layer III frame header
+    int samples = 0;
+};
+
+FrameHeader layer3Frame (const juce::uint8* p)
 {
     static constexpr int mpeg1Kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
     static constexpr int mpeg2Kbps[16] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
     static constexpr int rates[3][3] = { { 11025, 12000, 8000 }, { 22050, 24000, 16000 }, { 44100, 48000, 32000 } };
 
     if (p[0] != 0xff || (p[1] & 0xe0) != 0xe0)
-        return 0;
+        return {};
 
     const int version = (p[1] >> 3) & 3;   // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
     const int layer = (p[1] >> 1) & 3;     // 1: Layer III
@@ -79,16 +84,51 @@ int layer3FrameLength (const juce::uint8* p)
     const int rateIndex = (p[2] >> 2) & 3;
 
     if (version == 1 || layer != 1 || rateIndex == 3)
-        return 0;
+        return {};
 
     const bool mpeg1 = version == 3;
     const int kbps = (mpeg1 ? mpeg1Kbps : mpeg2Kbps)[bitrateIndex];
     if (kbps == 0)
-        return 0;
+        return {};
 
     const int rate = rates[version == 0 ? 0 : version - 1][rateIndex];
     const int padding = (p[2] >> 1) & 1;
-    return (mpeg1 ? 144000 : 72000) * kbps / rate + padding;
+    return { (mpeg1 ? 144000 : 72000) * kbps / rate + padding, mpeg1 ? 1152 : 576 };
+}
+
+bool isMpeg1 (const juce::uint8* p)
+{
+    return ((p[1] >> 3) & 3) == 3;
+}
+
+juce::uint32 bigEndian32 (const juce::uint8* p)
+{
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
+}
+
+// True when the frame of size bytes at p is an Info or Xing frame, where the framework's
+// reader looks for one (behind the side information); takes the encoder's delay and
+// padding from a LAME tag behind its fields.
+bool readsAsTagFrame (const juce::uint8* p, size_t size, MpegAudioFrames& into)
+{
+    const bool mono = (p[3] >> 6) == 3;
+    const size_t tag = isMpeg1 (p) ? (mono ? 21 : 36) : (mono ? 13 : 21);
+    if (tag + 8 > size || (std::memcmp (p + tag, "Xing", 4) != 0 && std::memcmp (p + tag, "Info", 4) != 0))
+        return false;
+
+    // Frame count, byte count, seek table and quality, each present when its flag is set.
+    const auto flags = bigEndian32 (p + tag + 4);
+    const size_t lame = tag + 8 + ((flags & 1) != 0 ? 4 : 0) + ((flags & 2) != 0 ? 4 : 0)
+                      + ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
+
+    // Behind the encoder's name, its settings and its gains: 12 bits of delay, 12 of padding.
+    if (lame + 24 <= size && std::memcmp (p + lame, "LAME", 4) == 0)
+    {
+        into.statesEncoderGap = true;
+        into.encoderDelay = (p[lame + 21] << 4) | (p[lame + 22] >> 4);
+        into.encoderPadding = ((p[lame + 22] & 0x0f) << 8) | p[lame + 23];
+    }
+    return true;
 }
 
 juce::int64 id3v2TagLength (StreamWindow& data)
@@ -119,7 +159,7 @@ bool framesChainFrom (StreamWindow& data, juce::int64 start)
         if (position + 4 > size)
             return false;
 
-        const int length = layer3FrameLength (p + position);
+        const int length = layer3Frame (p + position).length;
         if (length < 4)
             return false;
         position += (size_t) length;
@@ -145,32 +185,31 @@ juce::int64 firstChainFrom (StreamWindow& data, juce::int64 position, juce::int6
 }
 }
 
-bool holdsMpegAudioFrames (juce::InputStream& stream)
+MpegAudioFrames countMpegAudioFrames (juce::InputStream& stream)
 {
     StreamWindow data (stream);
+    MpegAudioFrames counted;
     const auto first = id3v2TagLength (data);
-    return firstChainFrom (data, first, first + searchBytes) >= 0;
-}
+    const auto start = firstChainFrom (data, first, first + searchBytes);
 
-juce::int64 countMpegAudioFrames (juce::InputStream& stream)
-{
-    StreamWindow data (stream);
-    juce::int64 frames = 0;
-    const auto first = id3v2TagLength (data);
-
-    for (auto position = firstChainFrom (data, first, first + searchBytes); position >= 0;)
+    for (auto position = start; position >= 0;)
     {
         size_t size = 0;
         const auto* p = data.at (position, longestFrameBytes, size);
         if (size < 4)
             break;
 
-        const auto length = (size_t) layer3FrameLength (p);
+        const auto frame = layer3Frame (p);
 
-        if (length >= 4 && length <= size)
+        if (frame.length >= 4 && (size_t) frame.length <= size)
         {
-            ++frames;
-            position += (juce::int64) length;
+            if (position == start)
+                counted.mpeg1 = isMpeg1 (p);
+            if (position != start || ! readsAsTagFrame (p, (size_t) frame.length, counted))
+                counted.samples += frame.samples;
+
+            ++counted.frames;
+            position += frame.length;
         }
         else
         {
@@ -178,5 +217,5 @@ juce::int64 countMpegAudioFrames (juce::InputStream& stream)
         }
     }
 
-    return frames;
+    return counted;
 }

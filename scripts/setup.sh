@@ -20,6 +20,7 @@ packages=(
     espeak-ng  # sings the phrase the sound measures and the benchmarks shift, made at run time
     imagemagick  # the standalone smoke test's screenshot and its probe pixels
     clang libclang-rt-14-dev
+    lame  # encodes the MP3 files that the loading tests make at run time
 )
 
 windows_packages=(

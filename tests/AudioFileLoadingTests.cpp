@@ -60,14 +60,22 @@ juce::File writeBytes (const ScratchFolder& scratch, const juce::String& name, c
     return file;
 }
 
-// Silent MPEG-1 Layer III frames, mono, 128 kbit/s at 44.1 kHz: a header and zeros.
-juce::MemoryBlock silentMp3Frames (int frames)
+// A Layer III frame header with its frame's length in bytes.
+struct SilentFrame
 {
-    constexpr int frameBytes = 417;
-    juce::MemoryBlock bytes ((size_t) frameBytes * (size_t) frames, true);
-    const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
-    for (int frame = 0; frame < frames; ++frame)
-        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
+    juce::uint8 header[4];
+    int bytes;
+};
+
+constexpr SilentFrame mpeg1Mono128k { { 0xff, 0xfb, 0x90, 0xc4 }, 417 };   // at 44.1 kHz
+constexpr SilentFrame mpeg2Mono32k { { 0xff, 0xf3, 0x40, 0xc4 }, 104 };    // at 22.05 kHz
+
+// Silent frames: each a header and zeros.
+juce::MemoryBlock silentMp3Frames (int frames, const SilentFrame& frame = mpeg1Mono128k)
+{
+    juce::MemoryBlock bytes ((size_t) frame.bytes * (size_t) frames, true);
+    for (int i = 0; i < frames; ++i)
+        bytes.copyFrom (frame.header, i * frame.bytes, sizeof (frame.header));
     return bytes;
 }
 
@@ -280,6 +288,79 @@ TEST (AudioFileLoading, Mp3WithoutAFrameCountThatItsTagMakesLookAFrameLongerLoad
     ASSERT_TRUE (processor.loadAudioFile (writeBytes (scratch, "tagged.mp3", bytes), error)) << error;
     EXPECT_EQ (processor.loadedAudio.getNumSamples(), 21 * 1152);
 }
+
+TEST (AudioFileLoading, MpegTwoFramesHoldHalfAsManySamplesUpToTheLimit)
+{
+    // At 22.05 kHz 15 minutes are 34453 frames of 576 samples and a few more; the reader
+    // counts 1152 for each.
+    const struct { int frames; bool loads; } cases[] = { { 34453, true }, { 34454, false } };
+
+    ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frames);
+        HarmoraProcessor processor;
+        juce::String error;
+        const bool loaded = processor.loadAudioFile (writeBytes (scratch, "long.mp3", silentMp3Frames (c.frames, mpeg2Mono32k)), error);
+        EXPECT_EQ (loaded, c.loads) << error;
+        if (c.loads)
+        {
+            EXPECT_DOUBLE_EQ (processor.loadedSampleRate, 22050.0);
+            EXPECT_EQ (processor.loadedAudio.getNumSamples(), c.frames * 576);
+        }
+        else
+        {
+            EXPECT_EQ (error, juce::String (juce::CharPointer_UTF8 ("Arquivo muito longo (m\xc3\xa1ximo 15 minutos).")));
+        }
+    }
+}
+
+#if JUCE_LINUX
+TEST (AudioFileLoading, Mp3sOfEveryVersionLoadAtTheirSourcesLengthAndLevel)
+{
+    // Made by Debian's lame from 3 s of a tone that is 6 dB louder over its last 10 %, at
+    // rates of MPEG-1 (44.1 kHz), MPEG-2 (22.05 and 16 kHz) and MPEG-2.5 (11.025 kHz).
+    const struct { int rate; int channels; const char* option; const char* value; } cases[] = {
+        { 44100, 1, "-b", "128" }, { 44100, 2, "-V", "2" }, { 44100, 2, "-b", "128" }, { 44100, 1, "-V", "2" },
+        { 22050, 1, "-b", "64" }, { 22050, 2, "-V", "6" }, { 22050, 2, "-b", "64" }, { 22050, 1, "-V", "6" },
+        { 16000, 1, "-b", "64" }, { 16000, 2, "-V", "6" }, { 16000, 2, "-b", "64" }, { 16000, 1, "-V", "6" },
+        { 11025, 1, "-b", "32" }, { 11025, 2, "-V", "6" }, { 11025, 2, "-b", "32" }, { 11025, 1, "-V", "6" },
+    };
+
+    ScratchFolder scratch;
+    juce::WavAudioFormat wav;
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channels, " + c.option + " " + c.value;
+        SCOPED_TRACE (name);
+
+        const int length = 3 * c.rate, tail = length / 10;
+        auto source = sineBuffer (c.channels, length, c.rate, 0.5f);
+        source.applyGain (0, length - tail, 0.5f);
+        const auto wavFile = scratch.file ("source.wav"), mp3File = scratch.file ("take.mp3");
+        ASSERT_TRUE (writeAudioFile (wav, wavFile, source, c.rate));
+
+        juce::ChildProcess lame;
+        ASSERT_TRUE (lame.start (juce::StringArray { "lame", "--quiet", "--resample", juce::String (c.rate / 1000.0),
+                                                     c.option, c.value, wavFile.getFullPathName(), mp3File.getFullPathName() }));
+        ASSERT_TRUE (lame.waitForProcessToFinish (60000));
+        ASSERT_EQ (lame.getExitCode(), 0u);
+
+        HarmoraProcessor processor;
+        ASSERT_TRUE (loadTake (processor, mp3File));
+        const auto& take = processor.loadedAudio;
+        ASSERT_DOUBLE_EQ (processor.loadedSampleRate, c.rate);
+        ASSERT_EQ (take.getNumChannels(), c.channels);
+        EXPECT_NEAR (take.getNumSamples() / (double) c.rate, 3.0, 0.05);
+
+        const int takeTail = take.getNumSamples() / 10;
+        for (int channel = 0; channel < c.channels; ++channel)
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (take.getRMSLevel (channel, take.getNumSamples() - takeTail, takeTail)),
+                         juce::Decibels::gainToDecibels (source.getRMSLevel (channel, length - tail, tail)), 1.0)
+                << "channel " << channel;
+    }
+}
+#endif
 
 TEST (AudioFileLoading, AnMp3ThatShrinksWhileItLoadsEndsInALoadOrARefusal)
 {

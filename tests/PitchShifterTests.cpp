@@ -613,6 +613,43 @@ TEST (PitchShifterOctaveDown, ANoiseFloorFarBelowTheVoiceLeavesTheFundamentalAlo
     };
     EXPECT_NEAR (fundamental (noisy), fundamental (input.samples), 1.0);
 }
+//==============================================================================
+// Wherever in a hop the onset falls, nothing of the pluck is heard in the 10 ms before it.
+struct OnsetCase
+{
+    double semitones;
+    int sixthsOfAHop;  // where the onset falls in the hop
+};
+
+void PrintTo (const OnsetCase& c, std::ostream* os) { *os << c.semitones << " semitones, onset " << c.sixthsOfAHop << "/6 into a hop"; }
+
+class PitchShifterOnsetPosition : public testing::TestWithParam<OnsetCase> {};
+
+TEST_P (PitchShifterOnsetPosition, NoPeakPrecedesThePluck)
+{
+    const auto [semitones, sixths] = GetParam();
+    const Voice voice (48000.0);
+    VowelTone pluck;
+    pluck.fundamentalHz = 220.0;
+    pluck.silenceSeconds = double (12 * voice.interval() + sixths * voice.interval() / 6) / voice.rate;
+    pluck.attackSeconds = 0.002;
+    pluck.decaySeconds = 0.35;
+    const auto input = pluck.render (voice.rate, 0.8);
+    const auto output = shift (input.samples, voice, constantRatio (std::pow (2.0, semitones / 12.0)));
+
+    const auto onset = static_cast<size_t> (pluck.silenceSeconds * voice.rate) + static_cast<size_t> (voice.block());
+    float peak = 0.0f, before = 0.0f;
+    for (size_t n = 0; n < output.size(); ++n)
+        peak = std::max (peak, std::abs (output[n]));
+    for (size_t n = onset - static_cast<size_t> (0.01 * voice.rate); n < onset; ++n)
+        before = std::max (before, std::abs (output[n]));
+    EXPECT_LT (decibels (before / peak), -24.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (AllOverAHop, PitchShifterOnsetPosition,
+                          testing::Values (OnsetCase { 4.0, 0 }, OnsetCase { 4.0, 1 }, OnsetCase { 4.0, 2 }, OnsetCase { 4.0, 3 },
+                                           OnsetCase { 4.0, 4 }, OnsetCase { 4.0, 5 }, OnsetCase { 7.0, 0 }, OnsetCase { 7.0, 2 },
+                                           OnsetCase { 7.0, 4 }));
 
 //==============================================================================
 // A fast glide (an octave a second, as a singer slides into a note) is shifted in tune:
