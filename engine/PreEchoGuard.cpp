@@ -7,12 +7,11 @@ namespace
 {
 // Slices of 0.625 ms for the voices' 0.12 s frames.
 constexpr int slicesPerFrame = 192;
-// The input counts as present in a slice when it sounds within this many slices before
-// it (the period of a low voice, so that the gaps between its pulses are never taken
-// for silence) or within the next slicesAhead: an onset keeps the shifted partials'
-// own rise, about a millisecond, which no one hears as an echo.
+// The input counts as present in a slice when it sounds in it or within this many slices
+// before it (the period of a low voice, so that the gaps between its pulses are never
+// taken for silence). Nothing is let through ahead of an onset: the shifted partials' own
+// rise before it, a millisecond or two, is heard as a pre-echo on a sharp attack.
 constexpr int slicesHeld = 32;
-constexpr int slicesAhead = 2;
 // The output may stand this much above the input's share of the frame (energy, 6 dB).
 constexpr float allowance = 4.0f;
 // Slices this far below the output's mean slice (energy, -40 dB) are left as they are:
@@ -56,7 +55,7 @@ void PreEchoGuard::apply (const float* input, float* output)
     for (int s = 0; s < slices; ++s)
     {
         float present = 0.0f;
-        for (int t = std::max (0, s - slicesHeld); t <= std::min (slices - 1, s + slicesAhead); ++t)
+        for (int t = std::max (0, s - slicesHeld); t <= s; ++t)
             present = std::max (present, inputEnergy[static_cast<size_t> (t)]);
         const float allowed = std::max (present * scale, floor);
         const float out = outputEnergy[static_cast<size_t> (s)];
@@ -66,12 +65,15 @@ void PreEchoGuard::apply (const float* input, float* output)
     if (! anyHeld)
         return;
 
-    // Across each slice the gain moves from its own to the next slice's, so the output is
-    // never switched and the slice where the input starts passes whole.
+    // The gain falls across the last slice before the output is held, and is the slice's
+    // own from the start of the slice where the input starts: nothing sounds early, and
+    // the attack is not delayed. The output held down before an onset is near silence, so
+    // the rise at the slice's start is the attack's own.
     for (int i = 0; i < frameSize; ++i)
     {
         const int s = std::min (i / sliceSize, slices - 1);
-        const float from = gains[static_cast<size_t> (s)], to = gains[static_cast<size_t> (std::min (s + 1, slices - 1))];
+        const float from = gains[static_cast<size_t> (s)];
+        const float to = std::min (from, gains[static_cast<size_t> (std::min (s + 1, slices - 1))]);
         const float f = std::min (1.0f, static_cast<float> (i - s * sliceSize) / static_cast<float> (sliceSize));
         output[i] *= from + f * (to - from);
     }

@@ -68,8 +68,9 @@ protected:
     StemRenderer renderer;
 };
 
-// Where a channel's loudness first reaches half its peak: the centre of the first
-// 2 ms window whose RMS does. Independent of the waveform, which the shift changes.
+// Where a channel's sound starts: the centre of the first 2 ms window whose RMS reaches a
+// quarter of its peak. Independent of the waveform, which the shift changes; a higher
+// share would measure how steeply the attack rises, not where it starts.
 int onsetOf (const juce::AudioBuffer<float>& buffer, int channel)
 {
     const int window = 96;
@@ -77,7 +78,7 @@ int onsetOf (const juce::AudioBuffer<float>& buffer, int channel)
     for (int start = 0; start + window <= buffer.getNumSamples(); ++start)
         rms.push_back (buffer.getRMSLevel (channel, start, window));
 
-    const float threshold = 0.5f * *std::max_element (rms.begin(), rms.end());
+    const float threshold = 0.25f * *std::max_element (rms.begin(), rms.end());
     for (size_t i = 0; i < rms.size(); ++i)
         if (rms[i] >= threshold)
             return (int) i + window / 2;
