@@ -9,11 +9,14 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
 {
 constexpr int blockSize = 64;
+constexpr int readBufferBytes = 1 << 18;
 // The blocks take this share of the progress; closing the files takes the rest.
 constexpr float blockPhaseShare = 0.9f;
 }
@@ -62,6 +65,20 @@ void StemRenderer::run()
     finished = true;
 }
 
+// One enabled voice, rendered on a thread of its own by an engine of its own in which only
+// that voice is on: a voice depends on the input and the tracked note alone, never on the
+// other voices, so its stem is the same as from one engine running them all.
+struct StemRenderer::VoiceJob
+{
+    int stem = 0;   // its place among the render's stems
+    int voice = 0;
+    std::unique_ptr<HarmonyEngine> engine;
+    StemFile* file = nullptr;
+    juce::String error;
+    std::atomic<juce::int64> done { 0 };  // output samples written
+    std::thread thread;
+};
+
 void StemRenderer::render()
 {
     const int length = source.getNumSamples();
@@ -79,12 +96,6 @@ void StemRenderer::render()
         return;
     }
 
-    // The engine is large (five shifters); keep it off the thread's stack.
-    auto engine = std::make_unique<HarmonyEngine>();
-    engine->prepare (sampleRate);
-    const int latency = engine->getLatencySamples();
-    const juce::int64 total = (juce::int64) length + latency;
-
     // A render of the same take within the same second shares this folder: stems of voices
     // that were on then and are off now would not belong to this render's mix.
     for (int v = 0; v < numVoices; ++v)
@@ -93,16 +104,18 @@ void StemRenderer::render()
 
     // In table order: the original, the enabled voices, the mix. When one fails, it and
     // the stems after it go and the ones before it are still completed.
-    std::array<int, numVoices> voiceOfStem {};
     juce::StringArray names { originalStemName };
+    jobs.clear();
     for (int v = 0; v < numVoices; ++v)
         if (settings.on[v])
         {
-            voiceOfStem[(size_t) names.size() - 1] = v;
+            jobs.push_back (std::make_unique<VoiceJob>());
+            jobs.back()->stem = names.size();
+            jobs.back()->voice = v;
             names.add (stemFileName (v));
         }
     names.add (mixStemName);
-    const int voiceStems = names.size() - 2;
+    const int mixStem = names.size() - 1;
 
     std::vector<std::unique_ptr<StemFile>> stems;
     for (const auto& name : names)
@@ -112,14 +125,105 @@ void StemRenderer::render()
             break;
         stems.push_back (std::move (stem));
     }
-    int kept = (int) stems.size();
+    firstFailure = (int) stems.size();
 
-    const auto drop = [&] (int from)
+    // Whichever way the render ends, no voice thread outlives the stems it writes into.
+    const juce::ScopeGuard joinVoices { [this]
     {
-        for (int s = from; s < kept; ++s)
-            stems[(size_t) s]->discard();
-        kept = std::min (kept, from);
-    };
+        if (std::any_of (jobs.begin(), jobs.end(), [] (const auto& job) { return job->thread.joinable(); }))
+            lowerFirstFailure (0);
+        for (auto& job : jobs)
+            if (job->thread.joinable())
+                job->thread.join();
+        jobs.clear();
+    } };
+
+    // The engines are large (five shifters each); keep them off the threads' stacks.
+    jobs.erase (std::remove_if (jobs.begin(), jobs.end(), [this] (const auto& job) { return job->stem >= firstFailure; }), jobs.end());
+    for (auto& job : jobs)
+    {
+        job->engine = std::make_unique<HarmonyEngine>();
+        job->engine->prepare (sampleRate);
+        job->file = stems[(size_t) job->stem].get();
+    }
+
+    for (auto& job : jobs)
+    {
+        try
+        {
+            job->thread = std::thread ([this, &job = *job] { renderVoice (job); });
+        }
+        catch (const std::system_error&)
+        {
+            // Rendered on this thread below instead.
+        }
+    }
+
+    juce::String originalError;
+    if (firstFailure > 0)
+        writeOriginal (*stems[0], originalError);
+
+    for (auto& job : jobs)
+    {
+        if (job->thread.joinable())
+            job->thread.join();
+        else
+            renderVoice (*job);
+    }
+
+    if (threadShouldExit())
+    {
+        stems.clear();
+        cancelRender();
+        return;
+    }
+
+    const int failed = firstFailure;
+    if (failed < (int) stems.size())
+        errorMessage = failed == 0 ? originalError : jobs[(size_t) failed - 1]->error;
+    for (int s = failed; s < (int) stems.size(); ++s)
+        stems[(size_t) s]->discard();
+    int kept = failed;
+    progress = blockPhaseShare;
+
+    for (int s = 0; s < std::min (kept, mixStem); ++s)
+    {
+        if (! stems[(size_t) s]->finish (errorMessage))
+        {
+            for (int t = s + 1; t < kept; ++t)
+                stems[(size_t) t]->discard();
+            kept = s;
+            break;
+        }
+        writtenFiles.add (stems[(size_t) s]->file());
+    }
+
+    if (kept > mixStem)
+    {
+        if (writeMix (*stems[(size_t) mixStem]))
+            writtenFiles.add (stems[(size_t) mixStem]->file());
+        else if (threadShouldExit())
+        {
+            stems.clear();
+            cancelRender();
+            return;
+        }
+    }
+
+    if (errorMessage.isEmpty())
+        progress = 1.0f;
+}
+
+void StemRenderer::renderVoice (VoiceJob& job)
+{
+    const int length = source.getNumSamples();
+    const int channels = source.getNumChannels();
+    const int latency = job.engine->getLatencySamples();
+    const juce::int64 total = (juce::int64) length + latency;
+
+    auto only = settings;
+    for (int v = 0; v < numVoices; ++v)
+        only.on[v] = v == job.voice;
 
     float mono[blockSize];
     float left[numVoices][blockSize];
@@ -133,22 +237,24 @@ void StemRenderer::render()
     }
 
     int filled = 0;  // samples in the slice being put together
-    const auto writeSlices = [&]
+    const auto writeSlice = [&]
     {
-        for (int s = 0; s < kept; ++s)
-            if (! stems[(size_t) s]->writeSlice (filled, errorMessage))
-                drop (s);
+        if (! job.file->writeSlice (filled, job.error))
+        {
+            lowerFirstFailure (job.stem);
+            return false;
+        }
+        job.done += filled;
         filled = 0;
+        publishBlockProgress();
+        return true;
     };
 
-    for (juce::int64 offset = 0; offset < total && kept > 0; offset += blockSize)
+    for (juce::int64 offset = 0; offset < total; offset += blockSize)
     {
-        if (threadShouldExit())
-        {
-            stems.clear();
-            cancelRender();
+        // A failed stem before this one drops it, and a stop request drops them all.
+        if (threadShouldExit() || firstFailure <= job.stem)
             return;
-        }
 
         const int n = (int) std::min<juce::int64> (blockSize, total - offset);
 
@@ -163,13 +269,9 @@ void StemRenderer::render()
             mono[i] = s < length ? sum / (float) channels : 0.0f;
         }
 
-        for (int v = 0; v < numVoices; ++v)
-        {
-            std::fill (left[v], left[v] + n, 0.0f);
-            std::fill (right[v], right[v] + n, 0.0f);
-        }
-
-        engine->process (mono, n, settings, leftPointers, rightPointers);
+        std::fill (left[job.voice], left[job.voice] + n, 0.0f);
+        std::fill (right[job.voice], right[job.voice] + n, 0.0f);
+        job.engine->process (mono, n, only, leftPointers, rightPointers);
 
         // Output sample offset + i belongs to section sample offset + i - latency.
         for (int i = 0; i < n; ++i)
@@ -178,57 +280,101 @@ void StemRenderer::render()
             if (j < 0 || j >= length)
                 continue;
 
-            stems[0]->slice (0)[filled] = usableOrSilence (source.getSample (0, (int) j));
-            stems[0]->slice (1)[filled] = usableOrSilence (source.getSample (channels > 1 ? 1 : 0, (int) j));
-
-            // Unit gain, no normalisation: the writer clips what goes beyond full scale.
-            float mixLeft = 0.0f, mixRight = 0.0f;
-            for (int s = 1; s <= voiceStems; ++s)
-            {
-                const int v = voiceOfStem[(size_t) s - 1];
-                mixLeft += left[v][i];
-                mixRight += right[v][i];
-                if (s < kept)
-                {
-                    stems[(size_t) s]->slice (0)[filled] = left[v][i];
-                    stems[(size_t) s]->slice (1)[filled] = right[v][i];
-                }
-            }
-            if (voiceStems + 1 < kept)
-            {
-                stems[(size_t) voiceStems + 1]->slice (0)[filled] = mixLeft;
-                stems[(size_t) voiceStems + 1]->slice (1)[filled] = mixRight;
-            }
-
-            if (++filled == StemFile::sliceSamples)
-                writeSlices();
+            job.file->slice (0)[filled] = left[job.voice][i];
+            job.file->slice (1)[filled] = right[job.voice][i];
+            if (++filled == StemFile::sliceSamples && ! writeSlice())
+                return;
         }
-
-        progress = (float) (offset + n) * blockPhaseShare / (float) total;
     }
 
     if (filled > 0)
-        writeSlices();
+        writeSlice();
+}
 
-    for (int s = 0; s < kept; ++s)
+void StemRenderer::writeOriginal (StemFile& file, juce::String& error)
+{
+    const int length = source.getNumSamples();
+    const int right = source.getNumChannels() > 1 ? 1 : 0;
+
+    for (int start = 0; start < length; start += StemFile::sliceSamples)
     {
-        if (threadShouldExit())
+        if (threadShouldExit() || firstFailure <= 0)
+            return;
+
+        const int n = std::min (StemFile::sliceSamples, length - start);
+        std::transform (source.getReadPointer (0, start), source.getReadPointer (0, start) + n, file.slice (0), usableOrSilence);
+        std::transform (source.getReadPointer (right, start), source.getReadPointer (right, start) + n, file.slice (1), usableOrSilence);
+        if (! file.writeSlice (n, error))
         {
-            stems.clear();
-            cancelRender();
+            lowerFirstFailure (0);
             return;
         }
+    }
+}
 
-        if (! stems[(size_t) s]->finish (errorMessage))
+bool StemRenderer::writeMix (StemFile& file)
+{
+    // Unit gain, no normalisation: the sum of the voices as their stems hold them, which
+    // the writer clips where it goes beyond full scale.
+    juce::WavAudioFormat wav;
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    for (const auto& written : writtenFiles)
+        if (written.getFileName() != originalStemName)
+            readers.emplace_back (wav.createReaderFor (new juce::BufferedInputStream (new juce::FileInputStream (written), readBufferBytes, true), true));
+
+    juce::AudioBuffer<float> voice (2, StemFile::sliceSamples);
+    const int length = source.getNumSamples();
+    juce::String error;
+    for (int start = 0; start < length; start += StemFile::sliceSamples)
+    {
+        if (threadShouldExit())
+            return false;
+
+        const int n = std::min (StemFile::sliceSamples, length - start);
+        std::fill (file.slice (0), file.slice (0) + n, 0.0f);
+        std::fill (file.slice (1), file.slice (1) + n, 0.0f);
+        for (auto& reader : readers)
         {
-            drop (s);
-            break;
+            if (reader == nullptr || ! reader->read (&voice, 0, n, start, true, true))
+            {
+                errorMessage = "Erro ao gravar " + mixStemName;
+                file.discard();
+                return false;
+            }
+            juce::FloatVectorOperations::add (file.slice (0), voice.getReadPointer (0), n);
+            juce::FloatVectorOperations::add (file.slice (1), voice.getReadPointer (1), n);
         }
-        writtenFiles.add (stems[(size_t) s]->file());
+
+        if (! file.writeSlice (n, error))
+        {
+            errorMessage = error;
+            return false;
+        }
     }
 
-    if (errorMessage.isEmpty())
-        progress = 1.0f;
+    return file.finish (errorMessage);
+}
+
+void StemRenderer::lowerFirstFailure (int stem)
+{
+    int now = firstFailure.load();
+    while (stem < now && ! firstFailure.compare_exchange_weak (now, stem))
+    {
+    }
+}
+
+void StemRenderer::publishBlockProgress()
+{
+    juce::int64 done = 0;
+    for (const auto& job : jobs)
+        done += job->done.load();
+    const float share = (float) done * blockPhaseShare / ((float) source.getNumSamples() * (float) jobs.size());
+
+    // Several threads publish; the figure only ever grows.
+    float now = progress.load();
+    while (share > now && ! progress.compare_exchange_weak (now, share))
+    {
+    }
 }
 
 void StemRenderer::cancelRender()

@@ -5,10 +5,15 @@
 #include "processor/HarmonySettings.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
+
+class StemFile;
 
 // Renders one selected section into WAV stems on its own thread: the unprocessed
 // section, each enabled voice and their sum, each written as the blocks come out, so
-// that a long section needs no more memory than a short one. The message thread fills the job and
+// that a long section needs no more memory than a short one. The voices are rendered side
+// by side, each on a thread of its own. The message thread fills the job and
 // clears the results only while the thread is not running; the results are written
 // before `finished` is raised and are read only after it.
 class StemRenderer : public juce::Thread
@@ -39,8 +44,20 @@ public:
     std::atomic<bool> finished { false };
 
 private:
+    struct VoiceJob;
+
     void render();
+    void renderVoice (VoiceJob& job);
+    void writeOriginal (StemFile& file, juce::String& error);
+    bool writeMix (StemFile& file);
+    void lowerFirstFailure (int stem);
+    void publishBlockProgress();
     void cancelRender();
+
+    // While a render runs: its voices, each on a thread of its own, and the first stem that
+    // failed (the stems from it on are dropped).
+    std::vector<std::unique_ptr<VoiceJob>> jobs;
+    std::atomic<int> firstFailure { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemRenderer)
 };
