@@ -4,10 +4,12 @@
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ProcessorDriving.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -229,6 +231,39 @@ TEST (LiveProcessing, MixLaw)
                 ASSERT_NEAR (out.getSample (ch, i), c.dryGain * dry.getSample (ch, i) + c.wetGain / 0.8f * wet.getSample (ch, i), 1.0e-5f)
                     << "channel " << ch << " sample " << i;
     }
+}
+
+// The mix law's level of the voices, absolutely: at full mix the output is 0.8 times the
+// engine's sum of the five voices, which the same engine run beside it gives.
+TEST (LiveProcessing, AtFullMixTheVoicesComeOutAtEightTenthsOfTheirSum)
+{
+    const auto input = sineBuffer (2, 12000, rate);
+    PreparedProcessor prepared (1.0f);
+    switchAllVoicesOn (prepared.processor);
+    const auto settings = prepared.processor.readSettings();
+    const auto out = runInBlocks (prepared.processor, input, { 256 });
+
+    HarmonyEngine engine;
+    engine.prepare (rate);
+    juce::AudioBuffer<float> voices (2, input.getNumSamples());
+    voices.clear();
+    std::vector<float> mono (64);
+    for (int offset = 0; offset < input.getNumSamples(); offset += 64)
+    {
+        const int m = std::min (64, input.getNumSamples() - offset);
+        for (int j = 0; j < m; ++j)
+            mono[(size_t) j] = (input.getSample (0, offset + j) + input.getSample (1, offset + j)) * 0.5f;
+        float* left = voices.getWritePointer (0, offset);
+        float* right = voices.getWritePointer (1, offset);
+        float* const lefts[] { left, left, left, left, left };
+        float* const rights[] { right, right, right, right, right };
+        engine.process (mono.data(), m, settings, lefts, rights);
+    }
+
+    ASSERT_GT (voices.getMagnitude (0, 0, voices.getNumSamples()), 0.05f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_NEAR (out.getSample (ch, i), 0.8f * voices.getSample (ch, i), 1.0e-6f) << "channel " << ch << " sample " << i;
 }
 
 // NaN in a raw value once made the voices read far outside their delay line and every

@@ -650,4 +650,72 @@ INSTANTIATE_TEST_SUITE_P (AllOverAHop, PitchShifterOnsetPosition,
                           testing::Values (OnsetCase { 4.0, 0 }, OnsetCase { 4.0, 1 }, OnsetCase { 4.0, 2 }, OnsetCase { 4.0, 3 },
                                            OnsetCase { 4.0, 4 }, OnsetCase { 4.0, 5 }, OnsetCase { 7.0, 0 }, OnsetCase { 7.0, 2 },
                                            OnsetCase { 7.0, 4 }));
+
+//==============================================================================
+// A fast glide (an octave a second, as a singer slides into a note) is shifted in tune:
+// each partial where the glide is at the frame's centre, not where it was half a hop
+// before. The upper partials, which move the most bins from frame to frame, show a lag.
+struct GlideCase
+{
+    double octavesPerSecond;  // the glide's direction and speed
+    double semitones;
+};
+
+void PrintTo (const GlideCase& c, std::ostream* os) { *os << c.octavesPerSecond << " octaves/s, " << c.semitones << " semitones"; }
+
+class PitchShifterGlide : public testing::TestWithParam<GlideCase> {};
+
+TEST_P (PitchShifterGlide, UpperPartialsFollowAnOctaveASecondWithinTwoCents)
+{
+    const auto [octavesPerSecond, semitones] = GetParam();
+    const Voice voice (48000.0);
+    const double ratio = std::pow (2.0, semitones / 12.0);
+
+    // Twelve harmonics of an exponential glide that passes 262 Hz at its middle.
+    const double seconds = 1.6, startHz = 262.0 * std::pow (2.0, -0.5 * seconds * octavesPerSecond);
+    const double growth = octavesPerSecond * std::log (2.0);
+    const auto pitchAt = [&] (double t) { return startHz * std::exp (growth * t); };
+    const int harmonics = 12;
+    Signal input (static_cast<size_t> (seconds * voice.rate));
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double cycles = startHz * (std::exp (growth * double (i) / voice.rate) - 1.0) / growth;
+        for (int h = 1; h <= harmonics; ++h)
+            input[i] += static_cast<float> (0.08 / h * std::sin (2.0 * pi * h * cycles + 0.7 * h * h));
+    }
+    const auto output = shift (input, voice, constantRatio (ratio));
+
+    // The pitch that partials 9 to 12 give (each one's frequency over its number, in 60 ms
+    // around a point), in cents from the ideal: the sung pitch one latency earlier, times
+    // the ratio. The same measure reads the input itself first.
+    const auto window = static_cast<size_t> (0.06 * voice.rate);
+    const auto latency = static_cast<size_t> (voice.block());
+    const auto centsOff = [&] (const Signal& signal, size_t centre, double idealHz)
+    {
+        double cents = 0.0;
+        for (int h = 9; h <= harmonics; ++h)
+        {
+            const double found = peakFrequency (signal, centre - window / 2, window, voice.rate, h * idealHz * 0.97, h * idealHz * 1.03);
+            cents += 1200.0 * std::log2 (found / (h * idealHz)) / (harmonics - 8);
+        }
+        return cents;
+    };
+
+    double sum = 0.0;
+    int points = 0;
+    for (size_t centre = steadyStart (voice); centre + window / 2 < output.size(); centre += static_cast<size_t> (0.01 * voice.rate))
+    {
+        const double sungAt = double (centre - latency) / voice.rate;
+        ASSERT_NEAR (centsOff (input, centre - latency, pitchAt (sungAt)), 0.0, 0.5) << "the measure, at " << sungAt << " s";
+        sum += centsOff (output, centre, ratio * pitchAt (sungAt));
+        ++points;
+    }
+    // Frame by frame the partials wander a few cents either way; a lag shows as a steady
+    // offset, flat on a rising glide and sharp on a falling one.
+    EXPECT_NEAR (sum / points, 0.0, 2.0) << "cents on average over the glide";
+}
+
+INSTANTIATE_TEST_SUITE_P (UpAndDown, PitchShifterGlide,
+                          testing::Values (GlideCase { 1.0, 7.0 }, GlideCase { 1.0, 12.0 }, GlideCase { -1.0, 7.0 },
+                                           GlideCase { -1.0, 12.0 }));
 }

@@ -464,7 +464,15 @@ TEST_F (RecordingTest, AProcessKilledDuringARecordingLeavesAFileThatLoadsWithAll
             process (*processor, block);
             usleep (1000);
         }
-        usleep (1000 * 1000);
+        // The recording thread brings the header up to date every half second of samples
+        // it writes: all but the last half second is declared once it has caught up.
+        const auto caughtUp = [&]
+        {
+            const auto written = recordingsFolder().findChildFiles (juce::File::findFiles, false);
+            return written.size() == 1 && readWav (written[0]).audio.getNumSamples() > blocks * blockLength - 24000;
+        };
+        for (int waited = 0; waited < 20000 && ! caughtUp(); waited += 10)
+            usleep (10 * 1000);
         if (write (ready[1], "r", 1) != 1)
             _exit (1);
         pause();

@@ -52,3 +52,22 @@ TEST (StandaloneWindow, ShowsThePanelScaledAndKeepsItsOptionsMenu)
     EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 }
+
+// The test programs keep the framework's device scan off the machine's own devices: the
+// program finds no device to open, neither the default one nor another program's JACK
+// server.
+TEST (StandaloneWindow, FindsNoAudioDeviceOfTheMachine)
+{
+    TemporaryHome home;
+    tolerateXErrors();
+    StandaloneProgram program;
+
+    const auto& types = program.holder().deviceManager.getAvailableDeviceTypes();
+    EXPECT_FALSE (types.isEmpty());
+    for (auto* type : types)
+    {
+        SCOPED_TRACE (type->getTypeName());
+        EXPECT_EQ (type->getDeviceNames (false).joinIntoString (", "), "");
+        EXPECT_EQ (type->getDeviceNames (true).joinIntoString (", "), "");
+    }
+}

@@ -142,12 +142,15 @@ TEST (StemDragBox, AnExternalDragRunsOncePerPressAndEndsSafelyAfterTheBoxIsGone)
         for (const int d : distances)
             screen.dragTo (source, { 20 + d, 15 });
         screen.release (source, { 20 + *std::rbegin (distances), 15 });
-        pumpMessagesFor (20);
+        deliverPendingMessages();
     };
+    // The framework ends its drag when it hears that the selection was taken, and lets go
+    // of the pointer grab that it held for the drag.
     const auto endTheDrag = [&]
     {
         other.takeDragSelection();
-        pumpMessagesFor (200);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return other.grabPointer(); })) << "the drag did not end";
+        other.ungrabPointer();
     };
 
     {

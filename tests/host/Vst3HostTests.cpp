@@ -342,9 +342,9 @@ TEST_F (Vst3Host, OpensAndClosesThePluginWindowTwiceAtItsInitialSize)
         tolerateXErrors();
         window->addToDesktop (0);
         window->setVisible (true);
-        pumpMessagesFor (200);
 
-        EXPECT_EQ (window->getLocalBounds(), expectedEditorSize());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return window->getLocalBounds() == expectedEditorSize(); }))
+            << window->getLocalBounds().toString() << ", not " << expectedEditorSize().toString();
         EXPECT_EQ (instance->getActiveEditor(), window.get());
 
         if (opening == 0)

@@ -54,6 +54,10 @@ exec 9>>"/tmp/harmora-smoke-jack-$(id -u).lock"
 flock -w 300 9 || fail "another run of this test kept JACK for 5 minutes"
 export JACK_DEFAULT_SERVER="harmora-smoke-$$"
 export JACK_NO_AUDIO_RESERVATION=1
+# Nor does the program's device scan open the machine's ALSA devices: with an empty
+# configuration ALSA knows none, not even "default".
+: >"$work/no-devices.alsa.conf"
+export ALSA_CONFIG_PATH="$work/no-devices.alsa.conf"
 command -v jackd >/dev/null || fail "jackd is missing; scripts/setup.sh installs it"
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 &
 jack_pid=$!

@@ -123,8 +123,8 @@ inline void setFromHostThread (juce::RangedAudioParameter& parameter, float plai
 {
     std::thread host ([&] { parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue)); });
     host.join();
-    // The attachments deliver it asynchronously on the message thread.
-    pumpMessagesFor (50);
+    // The attachments have posted it to the message thread.
+    deliverPendingMessages();
 }
 
 template <typename ComponentType>

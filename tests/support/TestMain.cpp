@@ -3,6 +3,7 @@
 
 #include "processor/UserFolders.h"
 #include "tests/support/LoopbackHome.h"
+#include "tests/support/NoAudioDevices.h"
 
 int main (int argc, char** argv)
 {
@@ -10,6 +11,7 @@ int main (int argc, char** argv)
     // processor can start its update check. Its folders stand in for the user's Documents
     // and application data, which on Windows do not follow HOME.
     const LoopbackHome home;
+    hideTheMachinesAudioDevices (home.folder);
     const juce::File homeFolder (juce::String (home.folder.string()));
     const harmora::ScopedUserFolders folders ({ homeFolder.getChildFile ("Documents"),
                                                 juce::File (juce::String (applicationDataIn (home.folder).string())) });
