@@ -89,10 +89,10 @@ int highestHarmonic (double ratio, double fundamentalHz)
     return static_cast<int> (std::min (tonalityLimitHz, tonalityLimitHz * std::sqrt (ratio)) / fundamentalHz);
 }
 
-Purity purityOf (const Signal& output, const Cycles& nominal, double fundamentalHz, double ratio, size_t from)
+Purity purityOf (const Signal& output, const Cycles& nominal, double fundamentalHz, double ratio, size_t from, double depth = 50.0)
 {
     const auto followed = followFundamental (output, nominal, rate, fundamentalHz);
-    return sidebandPurity (output, followed, rate, from, output.size() - latency() / 2, fundamentalHz, highestHarmonic (ratio, fundamentalHz));
+    return sidebandPurity (output, followed, rate, from, output.size() - latency() / 2, fundamentalHz, highestHarmonic (ratio, fundamentalHz), depth);
 }
 
 VowelTone sungA (double f0, double vibratoCents)
@@ -179,18 +179,19 @@ void roughVoice()
 void octaveUp()
 {
     std::printf ("\n6. Octave up on the vibrato /a/ (calibrated measure): off-harmonic energy / worst line between harmonics\n"
-                 "   (dB; target <= -30 / <= -35)\n");
+                 "   within 50 dB of the loudest (and within 30 dB of it) (dB; target <= -30 / <= -35)\n");
     const auto tone = sungA (220.0, 50.0).render (rate, 3.0);
     const size_t from = latency() + static_cast<size_t> (0.4 * rate);
     const auto nominal = shiftedCycles (tone.cycles, 2.0, latency());
+    const auto row = [&] (const Signal& output, const char* what) {
+        const auto p = purityOf (output, nominal, 440.0, 2.0, from);
+        const auto audible = purityOf (output, nominal, 440.0, 2.0, from, 30.0);
+        std::printf ("   %-62s %6.1f / %6.1f (%6.1f)\n", what, p.offEnergy, p.strongestLine, audible.strongestLine);
+    };
 
-    const auto p = purityOf (shift (tone.samples, 2.0), nominal, 440.0, 2.0, from);
-    std::printf ("   sung /a/ 220 Hz, vibrato +-50 cents, shifter at ratio 2:        %6.1f / %6.1f\n", p.offEnergy, p.strongestLine);
-    for (float humanize : { 0.0f, 0.5f })
-    {
-        const auto e = purityOf (throughEngine (tone.samples, 4, humanize), nominal, 440.0, 2.0, from);
-        std::printf ("   the same through the engine, octave-up voice, humanize %.1f:   %6.1f / %6.1f\n", humanize, e.offEnergy, e.strongestLine);
-    }
+    row (shift (tone.samples, 2.0), "sung /a/ 220 Hz, vibrato +-50 cents, shifter at ratio 2:");
+    row (throughEngine (tone.samples, 4, 0.0f), "the same through the engine, octave-up voice, humanize 0.0:");
+    row (throughEngine (tone.samples, 4, 0.5f), "the same through the engine, octave-up voice, humanize 0.5:");
 }
 
 // Where in a 2 s pluck, with its onset `offset` samples into a hop, the shifted output

@@ -12,6 +12,35 @@ constexpr double twoPi = 6.283185307179586;
 
 double wrapPhase (double phase) { return phase - twoPi * std::floor (phase / twoPi + 0.5); }
 
+// The angle of (x, y) to within 4e-7 radians, about the precision of a float angle, at a fraction
+// of the library's cost: folded into the first octant and below tan(pi/8), where seven
+// terms of the arctangent's series suffice.
+float phaseOf (float x, float y)
+{
+    constexpr float quarterPi = 0.785398163f, halfPi = 1.570796327f, pi = 3.141592654f;
+    constexpr float tanEighthPi = 0.414213562f;
+    const float ax = std::abs (x), ay = std::abs (y);
+    const float larger = std::max (ax, ay);
+    if (larger == 0.0f)
+        return 0.0f;
+
+    float t = std::min (ax, ay) / larger, base = 0.0f;
+    if (t > tanEighthPi)
+    {
+        t = (t - 1.0f) / (t + 1.0f);
+        base = quarterPi;
+    }
+    const float t2 = t * t;
+    const float series = t * (1.0f + t2 * (-1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (-1.0f / 7.0f + t2 * (1.0f / 9.0f
+                              + t2 * (-1.0f / 11.0f + t2 * (1.0f / 13.0f)))))));
+    float angle = base + series;
+    if (ay > ax)
+        angle = halfPi - angle;
+    if (x < 0.0f)
+        angle = pi - angle;
+    return y < 0.0f ? -angle : angle;
+}
+
 // Peaks quieter than this relative to the frame's loudest bin are not partials (-120 dB).
 constexpr float peakFloor = 1.0e-6f;
 // A peak's neighbours are read no lower than this share of the peak threshold.
@@ -74,6 +103,10 @@ void PeakLockedVocoder::process (const float* frame, float* result, const ShiftS
 
     const bool withEnvelope = settings.needsEnvelope();
     analyse();
+    if (withEnvelope)
+        takeLogs();
+    else
+        logFloor = std::numeric_limits<float>::infinity();
     findPeaks();
     followPeaks();
     if (withEnvelope)
@@ -121,12 +154,16 @@ void PeakLockedVocoder::findPeaks()
         // Where the partial lies between bins, from the log magnitudes around it; the
         // phase history refines this for partials that were there before. A neighbour
         // can be exactly zero: its log is floored so the estimate stays a number.
-        const auto logOf = [threshold] (float x) { return std::log (double (std::max (x, threshold * logNeighbourFloor))); };
-        const double below = logOf (m[k - 1]), at = logOf (v), above = logOf (m[k + 1]);
+        // The envelope's log spectrum, where taken, already holds the same logs above its floor.
+        const auto logOf = [this, m, threshold] (int bin) {
+            return double (m[bin] >= logFloor ? logMagnitude[static_cast<size_t> (bin)]
+                                              : std::log (std::max (m[bin], threshold * logNeighbourFloor)));
+        };
+        const double below = logOf (k - 1), at = logOf (k), above = logOf (k + 1);
         const double curvature = below - 2.0 * at + above;
         auto& peak = peaks[static_cast<size_t> (peakCount)];
         peak.bin = k;
-        peak.inputPhase = std::atan2 (spectrum[k][1], spectrum[k][0]);
+        peak.inputPhase = phaseOf (spectrum[k][0], spectrum[k][1]);
         peak.inputBin = k + (curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0);
         peak.averageBin = peak.inputBin;
         peakBins[static_cast<size_t> (peakCount)] = k;
@@ -169,12 +206,17 @@ void PeakLockedVocoder::followPeaks()
     }
 }
 
-void PeakLockedVocoder::measureLevels()
+void PeakLockedVocoder::takeLogs()
 {
     const float loudest = *std::max_element (magnitude.begin(), magnitude.end());
-    const float floor = std::max (loudest * envelopeFloor, 1.0e-9f);
+    logFloor = std::max (loudest * envelopeFloor, 1.0e-9f);
     for (int k = 0; k < bins; ++k)
-        logMagnitude[static_cast<size_t> (k)] = std::log (std::max (magnitude[static_cast<size_t> (k)], floor));
+        logMagnitude[static_cast<size_t> (k)] = std::log (std::max (magnitude[static_cast<size_t> (k)], logFloor));
+}
+
+void PeakLockedVocoder::measureLevels()
+{
+    const float floor = logFloor;
 
     // A partial's level from the energy of the bins nearer to it than to its neighbours:
     // its peak bin alone reads low by where the partial falls between two bins and by how
@@ -205,9 +247,10 @@ void PeakLockedVocoder::placePeaks (const FrequencyMap& map)
         peak.outputPhase = peak.earlier >= 0 ? wrapPhase (earlierPeaks[static_cast<size_t> (peak.earlier)].outputPhase
                                                           + twoPi * hop / size * map.forward (peak.averageBin))
                                              : peak.inputPhase;
-        const double turn = peak.outputPhase - peak.inputPhase;
-        peak.rotationRe = static_cast<float> (std::cos (turn));
-        peak.rotationIm = static_cast<float> (std::sin (turn));
+        // The rotation is applied in float; its angle needs no more.
+        const auto turn = static_cast<float> (peak.outputPhase - peak.inputPhase);
+        peak.rotationRe = std::cos (turn);
+        peak.rotationIm = std::sin (turn);
         peaks[static_cast<size_t> (kept++)] = peak;
     }
     peakCount = kept;

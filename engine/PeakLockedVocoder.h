@@ -55,6 +55,7 @@ private:
     void analyse();
     void findPeaks();
     void followPeaks();
+    void takeLogs();
     void measureLevels();
     void placePeaks (const FrequencyMap& map);
     void synthesise (const ShiftSettings& settings, bool withEnvelope);
@@ -72,4 +73,5 @@ private:
     std::vector<float> peakLevels;
     int earlierCount = 0;
     int peakCount = 0;
+    float logFloor = 0.0f;  // logMagnitude's floor this frame; infinite when not taken
 };

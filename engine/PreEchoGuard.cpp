@@ -27,6 +27,12 @@ void PreEchoGuard::configure (int frameSamples)
     inputEnergy.assign (slices, 0.0f);
     outputEnergy.assign (slices, 0.0f);
     gains.assign (slices, 1.0f);
+
+    // How far across its slice a sample is, by its place in the slice; the last slice may
+    // run past its length, and stays at the end of the ramp there.
+    ramp.resize (static_cast<size_t> (sliceSize) + 1);
+    for (int j = 0; j <= sliceSize; ++j)
+        ramp[static_cast<size_t> (j)] = std::min (1.0f, static_cast<float> (j) / static_cast<float> (sliceSize));
 }
 
 void PreEchoGuard::apply (const float* input, float* output)
@@ -69,12 +75,12 @@ void PreEchoGuard::apply (const float* input, float* output)
     // own from the start of the slice where the input starts: nothing sounds early, and
     // the attack is not delayed. The output held down before an onset is near silence, so
     // the rise at the slice's start is the attack's own.
-    for (int i = 0; i < frameSize; ++i)
+    for (int s = 0, i = 0; s < slices; ++s)
     {
-        const int s = std::min (i / sliceSize, slices - 1);
         const float from = gains[static_cast<size_t> (s)];
         const float to = std::min (from, gains[static_cast<size_t> (std::min (s + 1, slices - 1))]);
-        const float f = std::min (1.0f, static_cast<float> (i - s * sliceSize) / static_cast<float> (sliceSize));
-        output[i] *= from + f * (to - from);
+        const int end = s + 1 < slices ? (s + 1) * sliceSize : frameSize;
+        for (int j = 0; i < end; ++i, ++j)
+            output[i] *= from + ramp[static_cast<size_t> (std::min (j, sliceSize))] * (to - from);
     }
 }

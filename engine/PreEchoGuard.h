@@ -20,4 +20,5 @@ private:
     int frameSize = 0;
     int sliceSize = 0;
     std::vector<float> inputEnergy, outputEnergy, gains;
+    std::vector<float> ramp;
 };

@@ -2,6 +2,7 @@
 
 #include "processor/Parameters.h"
 #include "processor/TakeLimit.h"
+#include "processor/UnusedFile.h"
 
 #if JucePlugin_Build_Standalone
  // Only the holder's lookup is used; it finds nothing outside the standalone program.
@@ -19,15 +20,6 @@ constexpr int recordingBits = 24;
 constexpr double headerUpdateSeconds = 0.5;
 
 const char* const timeStampFormat = "%Y-%m-%d %H%M%S";
-
-// "name.wav", or "name (2).wav", "name (3).wav" ... when that is taken.
-juce::File unusedWavFile (const juce::File& folder, const juce::String& name)
-{
-    auto file = folder.getChildFile (name + ".wav");
-    for (int n = 2; file.exists(); ++n)
-        file = folder.getChildFile (name + " (" + juce::String (n) + ").wav");
-    return file;
-}
 
 // The recording's file stream. It writes through an unbuffered file stream, so that the
 // WAV writer counts only samples whose bytes reached the file and its header stays true
@@ -92,7 +84,7 @@ bool InputRecorder::start (const juce::File& folder, double sampleRate, int chan
 
     // The stamp has one-second resolution: a recording started in the same second as an
     // earlier one is named "... (2).wav" rather than appended to or replacing it.
-    const auto file = unusedWavFile (folder, stringFromUtf8 ("Gravação ") + stamp);
+    const auto file = harmora::unusedFile (folder, stringFromUtf8 ("Gravação ") + stamp, ".wav");
 
     const auto cannotWrite = [&]
     {

@@ -89,18 +89,40 @@ juce::MemoryBlock encoded (juce::AudioFormat& format, const juce::AudioBuffer<fl
     return bytes;
 }
 
-// Ten silent MPEG-1 Layer III frames, mono, 128 kbit/s at 44.1 kHz: a header and zeros,
-// which decode to silence.
-juce::MemoryBlock silentMp3()
+// Ten silent mono Layer III frames: a header and zeros, which decode to silence.
+struct SilentFrames
 {
-    constexpr int frameBytes = 417;
-    juce::MemoryBlock bytes ((size_t) frameBytes * 10, true);
+    juce::uint8 header[4];
+    int frameBytes;
+};
+
+constexpr SilentFrames mpeg1Frames { { 0xff, 0xfb, 0x90, 0xc4 }, 417 };   // 128 kbit/s at 44.1 kHz
+constexpr SilentFrames mpeg2Frames { { 0xff, 0xf3, 0x80, 0xc4 }, 208 };   // 64 kbit/s at 22.05 kHz
+
+juce::MemoryBlock silentMp3 (const SilentFrames& frames)
+{
+    juce::MemoryBlock bytes ((size_t) frames.frameBytes * 10, true);
     for (int frame = 0; frame < 10; ++frame)
-    {
-        const juce::uint8 header[] { 0xff, 0xfb, 0x90, 0xc4 };
-        bytes.copyFrom (header, frame * frameBytes, sizeof (header));
-    }
+        bytes.copyFrom (frames.header, frame * frames.frameBytes, sizeof (frames.header));
     return bytes;
+}
+
+// The MPEG-2 frames behind an Info frame as lame writes it: after the side information
+// its flags, frame and byte counts, seek table and quality, then a LAME tag whose encoder
+// delay (576) and padding (600) take 24 bits, 21 bytes into it.
+juce::MemoryBlock silentMp3WithEncoderTag()
+{
+    juce::MemoryBlock info ((size_t) mpeg2Frames.frameBytes, true);
+    info.copyFrom (mpeg2Frames.header, 0, sizeof (mpeg2Frames.header));
+    const juce::uint8 fields[] { 'I', 'n', 'f', 'o', 0, 0, 0, 0x0f, 0, 0, 0, 10, 0, 0, 0x08, 0xf0 };
+    info.copyFrom (fields, 13, sizeof (fields));
+    info.copyFrom ("LAME3.100", 13 + 8 + 4 + 4 + 100 + 4, 9);
+    const juce::uint8 gap[] { 576 >> 4, ((576 & 0x0f) << 4) | (600 >> 8), 600 & 0xff };
+    info.copyFrom (gap, 13 + 8 + 4 + 4 + 100 + 4 + 21, sizeof (gap));
+
+    const auto frames = silentMp3 (mpeg2Frames);
+    info.append (frames.getData(), frames.getSize());
+    return info;
 }
 
 juce::MemoryBlock withExtension (int extension, const juce::MemoryBlock& file)
@@ -130,7 +152,8 @@ std::vector<juce::MemoryBlock> fileSeeds()
              withExtension (1, encoded (aiff, tone, 48000.0, 16, 0)),
              withExtension (2, encoded (flac, tone, 44100.0, 16, 0)),
              withExtension (3, encoded (ogg, mono, 44100.0, 16, 0)),
-             withExtension (4, silentMp3()) };
+             withExtension (4, silentMp3 (mpeg1Frames)),
+             withExtension (4, silentMp3WithEncoderTag()) };
 }
 }
 
