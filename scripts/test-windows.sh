@@ -15,8 +15,9 @@ fi
 
 work="$(mktemp -d)"
 export HOME="$work/home" WINEPREFIX="$work/wine" WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: nothing here needs them, and their installers would ask. No audio
+# drivers either: the programs find no device, and none of the machine's is opened.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv="
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$HOME" "$WINEPREFIX"
 # One Wine server for the whole run, kept until the end.
@@ -41,7 +42,15 @@ excluded='^UpdateCheckTest\.DestroyingTheLastProcessorCancelsARequestThatGetsNoA
 
 # One test at a time: Windows gives one window of the desktop the pointer and the
 # activation, so windows of test programs running side by side take them from each other
-# and end each other's drags and clicks. A failed test runs once more: now and then a
-# Wine process ends within milliseconds of its start, before the program's first line.
+# and end each other's drags and clicks. A test program that Wine ended before its first
+# line runs once more (tests/support/wine-run.sh); every such run is listed at the end.
+export HARMORA_WINE_RETRIES="$work/retried.txt"
+: >"$HARMORA_WINE_RETRIES"
 cd "$root/build-windows"
-ctest --output-on-failure --timeout 600 -j 1 --repeat until-pass:2 -E "$excluded"
+status=0
+ctest --output-on-failure --timeout 600 -j 1 -E "$excluded" || status=$?
+if [ -s "$HARMORA_WINE_RETRIES" ]; then
+    echo "Runs that Wine ended before their first line, each run once more:"
+    cat "$HARMORA_WINE_RETRIES"
+fi
+exit "$status"
