@@ -724,7 +724,8 @@ INSTANTIATE_TEST_SUITE_P (UpAndDown, PitchShifterGlide,
 //==============================================================================
 // Speech glides fast and its formants are steep. The formant correction must keep each moved
 // partial where the shift puts it: one that changed across the partial's own bins would tilt
-// it and pull the heard pitch flat or sharp. The voice is Debian's alsa-utils recording.
+// it, and one that wavered from frame to frame would weigh its overlapping frames unevenly,
+// either pulling the heard pitch flat or sharp. The voice is Debian's alsa-utils recording.
 TEST (PitchShifterSpeech, CompensationKeepsARecordedVoiceInTune)
 {
     const juce::File recording ("/usr/share/sounds/alsa/Front_Center.wav");
@@ -748,6 +749,6 @@ TEST (PitchShifterSpeech, CompensationKeepsARecordedVoiceInTune)
     const auto kept = inTune (true), moved = inTune (false);
     ASSERT_GT (kept.second, 30) << "voiced frames";
     EXPECT_GT (moved.first, 90.0) << "% in tune with the formants moved along";
-    EXPECT_GT (kept.first, 75.0) << "% in tune with the formants kept";
+    EXPECT_GT (kept.first, 82.0) << "% in tune with the formants kept";
 }
 }
