@@ -9,6 +9,7 @@
 #include "engine/HarmonyEngine.h"
 #include "engine/PitchShifter.h"
 #include "tests/HarmonicAnalysis.h"
+#include "tests/PitchTracking.h"
 #include "tests/VowelTone.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,6 +22,8 @@
 #include <string>
 
 using namespace harmonic;
+using pitchtrack::inTuneShare;
+using pitchtrack::pitchAt;
 
 namespace
 {
@@ -335,63 +338,6 @@ Signal sungPhrase()
     return samples;
 }
 
-// YIN on 30 ms at the given centre; 0 when the frame is not clearly periodic.
-double pitchAt (const Signal& y, size_t centre)
-{
-    const int window = static_cast<int> (0.03 * rate), minLag = static_cast<int> (rate / 600.0), maxLag = static_cast<int> (rate / 60.0);
-    const long first = long (centre) - (window + maxLag) / 2;
-    if (first < 0 || size_t (first) + size_t (window + maxLag) + 1 >= y.size())
-        return 0.0;
-    const float* x = y.data() + first;
-    std::vector<double> d (static_cast<size_t> (maxLag + 2), 0.0);
-    double running = 0.0;
-    d[0] = 1.0;
-    for (int tau = 1; tau <= maxLag + 1; ++tau)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < window; ++k)
-            sum += (double (x[k]) - x[k + tau]) * (double (x[k]) - x[k + tau]);
-        running += sum;
-        d[static_cast<size_t> (tau)] = running > 0.0 ? sum * tau / running : 1.0;
-    }
-    for (int tau = minLag; tau < maxLag; ++tau)
-        if (d[static_cast<size_t> (tau)] < 0.15)
-        {
-            while (tau + 1 < maxLag && d[static_cast<size_t> (tau) + 1] < d[static_cast<size_t> (tau)])
-                ++tau;
-            const double a = d[static_cast<size_t> (tau) - 1], b = d[static_cast<size_t> (tau)], c = d[static_cast<size_t> (tau) + 1];
-            const double den = a + c - 2.0 * b;
-            return rate / (tau + (std::abs (den) > 1.0e-12 ? 0.5 * (a - c) / den : 0.0));
-        }
-    return 0.0;
-}
-
-// Share of the voiced frames (10 ms apart, above -40 dB of the signal's peak) whose output
-// pitch is within +-25 cents of the input's times the ratio, and their count.
-std::pair<double, int> inTuneShare (const Signal& input, const Signal& output, double ratio)
-{
-    float loudest = 0.0f;
-    for (float s : input)
-        loudest = std::max (loudest, std::abs (s));
-    int voiced = 0, inTune = 0;
-    for (size_t centre = static_cast<size_t> (0.02 * rate); centre + latency() < input.size(); centre += static_cast<size_t> (0.01 * rate))
-    {
-        double energy = 0.0;
-        for (size_t n = centre - 480; n < centre + 480; ++n)
-            energy += double (input[n]) * input[n];
-        if (std::sqrt (energy / 960.0) < 0.01 * loudest)
-            continue;
-        const double f = pitchAt (input, centre);
-        if (f <= 0.0)
-            continue;
-        ++voiced;
-        const double g = pitchAt (output, centre + latency());
-        if (g > 0.0 && std::abs (1200.0 * std::log2 (g / (f * ratio))) <= 25.0)
-            ++inTune;
-    }
-    return { 100.0 * inTune / std::max (voiced, 1), voiced };
-}
-
 void sungPhraseInTune()
 {
     std::printf ("\n2. A phrase sung by espeak-ng, +7 semitones: voiced frames within +-25 cents, formants compensated / not\n"
@@ -403,8 +349,8 @@ void sungPhraseInTune()
         return;
     }
     const double ratio = semitoneRatio (7.0);
-    const auto on = inTuneShare (phrase, shift (phrase, ratio, true), ratio);
-    const auto off = inTuneShare (phrase, shift (phrase, ratio, false), ratio);
+    const auto on = inTuneShare (phrase, shift (phrase, ratio, true), ratio, rate, latency());
+    const auto off = inTuneShare (phrase, shift (phrase, ratio, false), ratio, rate, latency());
     std::printf ("   %d voiced frames: %5.1f %% / %5.1f %%\n", on.second, on.first, off.first);
 }
 
@@ -423,8 +369,8 @@ void realVoice()
     for (const auto& file : files)
     {
         const auto input = readVoice (file);
-        const auto on = inTuneShare (input, shift (input, ratio, true), ratio);
-        const auto off = inTuneShare (input, shift (input, ratio, false), ratio);
+        const auto on = inTuneShare (input, shift (input, ratio, true), ratio, rate, latency());
+        const auto off = inTuneShare (input, shift (input, ratio, false), ratio, rate, latency());
         std::printf ("   %-16s %3d voiced frames: %5.1f %% / %5.1f %%\n", file.getFileName().toRawUTF8(), on.second, on.first, off.first);
         worst = std::min (worst, on.first);
         worstGap = std::max (worstGap, off.first - on.first);
@@ -448,7 +394,7 @@ void octaveDownRecordedVoice()
         Cycles inputCycles (input.size()), outputCycles (input.size());
         for (size_t centre = window; centre + latency() + window < input.size(); centre += static_cast<size_t> (0.01 * rate))
         {
-            const double f = pitchAt (input, centre);
+            const double f = pitchAt (input, centre, rate);
             if (f <= 0.0)
                 continue;
             for (size_t n = centre - window / 2; n < centre + window / 2; ++n)

@@ -163,13 +163,14 @@ void HarmonyVoice::addDelayedAndPanned (int numSamples, float pan, float* outL, 
 
         const int k = (int) readPos;
         const float a = delayLine[(size_t) k];
-        const float b = delayLine[(size_t) ((k + 1) % lineSize)];
+        const float b = delayLine[(size_t) (k + 1 < lineSize ? k + 1 : 0)];
         const float s = a + (b - a) * (readPos - (float) k);
 
         const float x = gain.getNextValue() * s;
         outL[i] += x * leftFactor;
         outR[i] += x * rightFactor;
 
-        writePos = (writePos + 1) % lineSize;
+        if (++writePos == lineSize)
+            writePos = 0;
     }
 }

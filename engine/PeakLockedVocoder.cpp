@@ -269,6 +269,19 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
     const float formantScale = 1.0f / settings.formantFactor;
     const float lastBin = static_cast<float> (bins - 1);
 
+    // The formant correction for what lies at input bin `source` and sounds at output bin
+    // `destination`. Lines below the fundamental (a rough voice's subharmonics, noise) take
+    // the fundamental's correction: the envelope says nothing about them.
+    const auto fundamental = static_cast<float> (envelope.fundamental());
+    const auto formantGain = [&] (float source, float destination) {
+        const bool belowVoice = source < fundamental;
+        const float from = belowVoice ? fundamental : source;
+        const float target = (belowVoice ? static_cast<float> (settings.map.forward (fundamental)) : destination) * formantScale;
+        const float wanted = settings.compensatePitch ? envelope.at (target)
+                                                      : envelope.at (static_cast<float> (settings.map.inverse (target)));
+        return std::exp (std::min (wanted - envelope.at (from), maxLogBoost));
+    };
+
     // Each peak owns the output bins nearer to it than to its neighbours' output positions,
     // and carries over only the input bins nearer to it than to its neighbours: when the
     // ratio spreads the partials apart, moving more of the input with it would copy the
@@ -296,15 +309,22 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
         const float lowValley = p > 0 ? valleyAt (ownedFrom) : std::numeric_limits<float>::max();
         const float highValley = p + 1 < peakCount ? valleyAt (ownedTo) : std::numeric_limits<float>::max();
 
+        // The partial's own bins all take the correction at the partial: one that varied
+        // over its lobe would tilt the lobe and pull the heard pitch off the moved one.
+        const float partialGain = withEnvelope ? formantGain (static_cast<float> (peak.inputBin), static_cast<float> (peak.outputBin)) : 1.0f;
+
         const auto shift = static_cast<float> (peak.outputBin - peak.inputBin);
         for (int j = start; j < end; ++j)
         {
             float source = static_cast<float> (j) - shift;
             float ceiling = std::numeric_limits<float>::max();
+            float gain = partialGain;
             if (source < ownedFrom || source > ownedTo)
             {
                 source = static_cast<float> (settings.map.inverse (j));
                 ceiling = j < peak.outputBin ? lowValley : highValley;
+                if (withEnvelope)
+                    gain = formantGain (source, static_cast<float> (j));
             }
             if (! (source >= 0.0f && source <= lastBin))  // true for NaN too
             {
@@ -316,21 +336,8 @@ void PeakLockedVocoder::synthesise (const ShiftSettings& settings, bool withEnve
             const int below = binAtOrBelow (source, bins - 2);
             const float fraction = source - static_cast<float> (below);
             const int nearest = fraction < 0.5f ? below : below + 1;
-            float amplitude = std::min (ceiling, magnitude[static_cast<size_t> (below)]
-                                                     + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]));
-
-            if (withEnvelope)
-            {
-                // Lines below the fundamental (a rough voice's subharmonics, noise) take the
-                // fundamental's correction: the envelope says nothing about them.
-                const auto fundamental = static_cast<float> (envelope.fundamental());
-                const bool belowVoice = source < fundamental;
-                const float from = belowVoice ? fundamental : source;
-                const float target = (belowVoice ? static_cast<float> (settings.map.forward (fundamental)) : static_cast<float> (j)) * formantScale;
-                const float wanted = settings.compensatePitch ? envelope.at (target)
-                                                              : envelope.at (static_cast<float> (settings.map.inverse (target)));
-                amplitude *= std::exp (std::min (wanted - envelope.at (from), maxLogBoost));
-            }
+            const float amplitude = gain * std::min (ceiling, magnitude[static_cast<size_t> (below)]
+                                                                 + fraction * (magnitude[static_cast<size_t> (below) + 1] - magnitude[static_cast<size_t> (below)]));
 
             // The input bin's phase as a unit phasor, then the amplitude: the amplitude over
             // a tiny magnitude would overflow.

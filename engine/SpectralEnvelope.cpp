@@ -29,8 +29,11 @@ constexpr float prominenceSpan = 0.75f;
 constexpr float fundamentalDepth = 3.45f;
 
 // The previous frame's share of each envelope (30 ms frames: a time constant of about
-// 45 ms, quicker than a vowel changes, slower than a vibrato moves the partials).
-constexpr float carriedOver = 0.5f;
+// 100 ms, slower than a vibrato moves the partials). On a fast glide, as speech has, a
+// frame's partials smear over the long frame and its envelope wavers; a correction that
+// changed so from frame to frame would weigh the overlapping frames of a partial unevenly
+// and pull its heard pitch.
+constexpr float carriedOver = 0.75f;
 }
 
 SpectralEnvelope::SpectralEnvelope (int bins)

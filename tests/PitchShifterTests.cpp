@@ -1,10 +1,12 @@
 #include "engine/PitchShifter.h"
 #include "tests/HarmonicAnalysis.h"
+#include "tests/PitchTracking.h"
 #include "tests/SungTone.h"
 #include "tests/VowelTone.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <array>
@@ -718,4 +720,35 @@ TEST_P (PitchShifterGlide, UpperPartialsFollowAnOctaveASecondWithinTwoCents)
 INSTANTIATE_TEST_SUITE_P (UpAndDown, PitchShifterGlide,
                           testing::Values (GlideCase { 1.0, 7.0 }, GlideCase { 1.0, 12.0 }, GlideCase { -1.0, 7.0 },
                                            GlideCase { -1.0, 12.0 }));
+
+//==============================================================================
+// Speech glides fast and its formants are steep. The formant correction must keep each moved
+// partial where the shift puts it: one that changed across the partial's own bins would tilt
+// it, and one that wavered from frame to frame would weigh its overlapping frames unevenly,
+// either pulling the heard pitch flat or sharp. The voice is Debian's alsa-utils recording.
+TEST (PitchShifterSpeech, CompensationKeepsARecordedVoiceInTune)
+{
+    const juce::File recording ("/usr/share/sounds/alsa/Front_Center.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (recording.existsAsFile() ? wav.createReaderFor (recording.createInputStream().release(), true)
+                                                                              : nullptr);
+    if (reader == nullptr)
+        GTEST_SKIP() << "needs alsa-utils' recordings";
+
+    const Voice voice (reader->sampleRate);
+    const auto latency = static_cast<size_t> (voice.block());
+    juce::AudioBuffer<float> audio (1, static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
+    Signal input (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    input.resize (input.size() + latency + static_cast<size_t> (0.1 * voice.rate), 0.0f);
+
+    const double ratio = std::pow (2.0, 7.0 / 12.0);
+    const auto inTune = [&] (bool compensate) {
+        return pitchtrack::inTuneShare (input, shift (input, voice, constantRatio (ratio), { 1.0f, compensate }), ratio, voice.rate, latency);
+    };
+    const auto kept = inTune (true), moved = inTune (false);
+    ASSERT_GT (kept.second, 30) << "voiced frames";
+    EXPECT_GT (moved.first, 90.0) << "% in tune with the formants moved along";
+    EXPECT_GT (kept.first, 82.0) << "% in tune with the formants kept";
+}
 }

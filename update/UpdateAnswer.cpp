@@ -7,27 +7,43 @@ namespace
 // An answer nests two levels; this leaves room for the service to grow.
 constexpr int deepestNesting = 16;
 
-// True when the arrays and objects of the text nest deeper than the limit at some point.
-// It follows the framework's parser: brackets inside strings, in either quote and with
-// their escapes, do not count. Where the two could part (a quote where no value may start),
-// the parser stops with an error first.
-bool nestsDeeperThan (juce::String::CharPointerType text, int limit)
+// Longer runs of digits overflow the integers in the framework's number readers.
+constexpr int longestDigitRun = 9;
+
+bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+// True when the framework's JSON parser may be given the text: its arrays and objects nest
+// at most deepestNesting levels (the parser recurses once per level), no number has
+// more than nine digits in a row, and every minus sign is followed by a digit (the parser
+// takes any character after a minus sign, and blanks, for the number's first digit, even a
+// quote or a bracket). Brackets, digits and signs inside strings, in either quote and with
+// their escapes, do not count. Where the parser and this could still part (a quote or a
+// bracket where no value may stand), the parser stops with an error first.
+bool suitsTheParser (juce::String::CharPointerType text)
 {
-    int depth = 0;
+    int depth = 0, digitRun = 0;
     juce::juce_wchar quote = 0;
 
     for (;;)
     {
         const auto c = text.getAndAdvance();
         if (c == 0)
+            return true;
+
+        digitRun = quote == 0 && isDigit (c) ? digitRun + 1 : 0;
+        if (digitRun > longestDigitRun)
             return false;
 
         if (quote != 0)
         {
             if (c == '\\' && text.getAndAdvance() == 0)
-                return false;
+                return true;
             if (c == quote)
                 quote = 0;
+        }
+        else if (c == '-' && ! isDigit (*text))
+        {
+            return false;
         }
         else if (c == '"' || c == '\'')
         {
@@ -35,8 +51,8 @@ bool nestsDeeperThan (juce::String::CharPointerType text, int limit)
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > limit)
-                return true;
+            if (++depth > deepestNesting)
+                return false;
         }
         else if ((c == ']' || c == '}') && depth > 0)
         {
@@ -55,7 +71,7 @@ std::optional<UpdateOffer> readUpdateAnswer (juce::InputStream& body)
 
     // Read as the framework reads a whole stream into text.
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getDataSize());
-    if (nestsDeeperThan (text.getCharPointer(), deepestNesting))
+    if (! suitsTheParser (text.getCharPointer()))
         return {};
 
     const auto json = juce::JSON::parse (text);

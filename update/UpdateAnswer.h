@@ -18,8 +18,9 @@ struct UpdateOffer
 constexpr int largestUpdateAnswerBytes = 64 * 1024;
 
 // Reads an answer body from the stream and tells what it says, or nothing when it is
-// refused: larger than largestUpdateAnswerBytes, nested deeper than an answer ever is (the
-// framework's JSON parser recurses once per level, so a deep one would overflow the stack),
-// not JSON, or without "ok" true.
+// refused: larger than largestUpdateAnswerBytes; nested deeper than an answer ever is (the
+// framework's JSON parser recurses once per level, so a deep one would overflow the stack)
+// or holding a number that its number readers overflow on, both checked before it is
+// parsed; not JSON; or without "ok" true.
 std::optional<UpdateOffer> readUpdateAnswer (juce::InputStream& body);
 }

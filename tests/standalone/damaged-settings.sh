@@ -2,7 +2,7 @@
 # Starts the standalone program on a virtual display with a damaged settings file, which
 # the framework's XML reader loops on before any window opens. The program must set the
 # file aside beside itself, say so, open its window and, when that is closed, quit and
-# leave settings of its own, which the next start keeps without a word.
+# leave settings of its own, which the next start keeps.
 #
 #     damaged-settings.sh <standalone program> <window closer>
 set -u
@@ -107,7 +107,6 @@ run_program() { # run name, "notice" or ""
 run_program first notice
 cmp -s "$aside" "$work/damaged" || fail "the damaged file was not set aside as \"$aside\""
 grep -q 'name="filterState"' "$settings" || fail "the program left no settings of its own: $(cat "$settings" 2>&1)"
-cp "$settings" "$work/own"
 
 run_program second ""
 [ "$(ls "$HOME/.config" | grep -c danificado)" -eq 1 ] || fail "the program's own settings were set aside: $(ls "$HOME/.config")"
