@@ -25,12 +25,16 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp"
 export UBSAN_OPTIONS="suppressions=$work/ubsan.supp:halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="suppressions=$work/tsan.supp:halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1"
 
-# Left out under the thread sanitizer, which runs the signal processing ten times slower:
-# the tests that wait for whole renders, past their bounds (the address sanitizer runs them).
-# And two update-check tests, whose kept worker is still inside its request when the
-# program exits, while the framework's network statics are destroyed: a report to mend
-# in the update checker, not to suppress.
-thread_excluded='^(StemRendererTest\.ALongSectionRendersWithinTheMemoryOfAShortOne|PanelTest\.APanelOpenedDuringARenderShowsNoProgressAndGetsTheProcessorsRefusals|UpdateCheckTest\.AppliesOnlyAcceptedAnswers|UpdateCheckTest\.AWorkerThatOutlastsTheWaitLeavesTheGoneCheckerAlone)$'
+# Left out under both: the replays of the fuzz inputs, whose targets keep processors for
+# the whole program, so that an update check may still be in flight while the program
+# exits and its statics go (a report for the update checker, not to suppress); the fuzz
+# programs replay the same inputs under the address and undefined-behaviour sanitizers.
+excluded='FuzzRegressions\..*'
+# Under the thread sanitizer, which runs the signal processing ten times slower, also the
+# tests that wait for whole renders, past their bounds (the address sanitizer runs them),
+# and two update-check tests whose kept worker is still inside its request as the program
+# exits (the same report).
+thread_excluded="$excluded|StemRendererTest\.ALongSectionRendersWithinTheMemoryOfAShortOne|PanelTest\.APanelOpenedDuringARenderShowsNoProgressAndGetsTheProcessorsRefusals|UpdateCheckTest\.AppliesOnlyAcceptedAnswers|UpdateCheckTest\.AWorkerThatOutlastsTheWaitLeavesTheGoneCheckerAlone"
 
 run() { # the sanitizer's build (asan or tsan), then more of ctest's arguments
     local sanitizer="$1" build="$root/build-$1"
@@ -40,5 +44,5 @@ run() { # the sanitizer's build (asan or tsan), then more of ctest's arguments
     cmake --build "$build" -j "$(nproc)" --target harmora_tests
     (cd "$build" && xvfb-run -a ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE long "$@")
 }
-run asan
-run tsan -E "$thread_excluded"
+run asan -E "^($excluded)\$"
+run tsan -E "^($thread_excluded)\$"
