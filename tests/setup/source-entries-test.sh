@@ -43,38 +43,38 @@ expect_success() {
 }
 
 one_line_list='# Debian 12
-deb http://deb.debian.org/debian bookworm main contrib
-  deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
-deb-src http://deb.debian.org/debian bookworm main
-# deb http://deb.debian.org/debian bookworm-backports main'
-one_line_expected='deb-src http://deb.debian.org/debian bookworm main contrib
-deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main'
+deb http://archive.debian.invalid/debian bookworm main contrib
+  deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://archive.debian.invalid/debian-security bookworm-security main
+deb-src http://archive.debian.invalid/debian bookworm main
+# deb http://archive.debian.invalid/debian bookworm-backports main'
+one_line_expected='deb-src http://archive.debian.invalid/debian bookworm main contrib
+deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://archive.debian.invalid/debian-security bookworm-security main'
 
 deb822_sources='# The main archive and its security updates.
 
 Types: deb
-URIs: http://deb.debian.org/debian
+URIs: http://archive.debian.invalid/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: http://archive.debian.invalid/debian
 Suites: bookworm
 Components: main
 
 types: deb deb-src
-URIs: http://deb.debian.org/debian-security
+URIs: http://archive.debian.invalid/debian-security
 Suites: bookworm-security
 Components: main'
 deb822_expected='Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: http://archive.debian.invalid/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://deb.debian.org/debian-security
+URIs: http://archive.debian.invalid/debian-security
 Suites: bookworm-security
 Components: main'
 
@@ -130,8 +130,8 @@ expect_success
 for empty in no-sources-at-all only-source-and-commented-entries; do
     new_case "$empty"
     if [ "$empty" = only-source-and-commented-entries ]; then
-        printf '# deb http://deb.debian.org/debian bookworm main\ndeb-src http://deb.debian.org/debian bookworm main\n' > "$apt/sources.list"
-        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\n' > "$apt/sources.list.d/debian.sources"
+        printf '# deb http://archive.debian.invalid/debian bookworm main\ndeb-src http://archive.debian.invalid/debian bookworm main\n' > "$apt/sources.list"
+        printf 'Types: deb-src\nURIs: http://archive.debian.invalid/debian\nSuites: bookworm\nComponents: main\n' > "$apt/sources.list.d/debian.sources"
     fi
     run_step
     [ "$status" -ne 0 ] || fail "succeeded without a deb entry"
