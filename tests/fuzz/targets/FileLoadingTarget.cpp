@@ -2,6 +2,7 @@
 
 #include "processor/HarmoraProcessor.h"
 #include "processor/TakeBuffers.h"
+#include "processor/TakeLimit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -68,7 +69,7 @@ bool loadFile (const uint8_t* data, size_t size)
     const auto& take = processor.loadedAudio;
     const juce::ScopedLock lock (processor.playbackLock);
     return take.getNumChannels() >= 1 && take.getNumChannels() <= 2 && take.getNumSamples() > 0
-           && take.getNumSamples() <= (juce::int64) (processor.loadedSampleRate * 900.0)
+           && take.getNumSamples() <= maximumTakeSamples (processor.loadedSampleRate)
            && staysWithinTakeLevel (take)
            && processor.playbackAudio.getNumChannels() == take.getNumChannels()
            && processor.playbackSampleRate == 48000.0;
