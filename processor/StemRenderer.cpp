@@ -31,7 +31,11 @@ juce::String StemRenderer::outOfMemoryMessage()
     return stringFromUtf8 ("Memória insuficiente para gerar as stems. Selecione um trecho menor.");
 }
 
-StemRenderer::StemRenderer() : juce::Thread ("Harmora - gerar stems") {}
+StemRenderer::StemRenderer (int maxVoiceThreads)
+    : juce::Thread ("Harmora - gerar stems"),
+      voiceThreads (std::max (1, maxVoiceThreads))
+{
+}
 
 StemRenderer::~StemRenderer()
 {
@@ -65,7 +69,7 @@ void StemRenderer::run()
     finished = true;
 }
 
-// One enabled voice, rendered on a thread of its own by an engine of its own in which only
+// One enabled voice, rendered by an engine of its own in which only
 // that voice is on: a voice depends on the input and the tracked note alone, never on the
 // other voices, so its stem is the same as from one engine running them all.
 struct StemRenderer::VoiceJob
@@ -76,7 +80,6 @@ struct StemRenderer::VoiceJob
     StemFile* file = nullptr;
     juce::String error;
     std::atomic<juce::int64> done { 0 };  // output samples written
-    std::thread thread;
 };
 
 void StemRenderer::render()
@@ -127,14 +130,16 @@ void StemRenderer::render()
     }
     firstFailure = (int) stems.size();
 
+    std::vector<std::thread> workers;
+
     // Whichever way the render ends, no voice thread outlives the stems it writes into.
-    const juce::ScopeGuard joinVoices { [this]
+    const juce::ScopeGuard joinVoices { [this, &workers]
     {
-        if (std::any_of (jobs.begin(), jobs.end(), [] (const auto& job) { return job->thread.joinable(); }))
+        if (! workers.empty())
             lowerFirstFailure (0);
-        for (auto& job : jobs)
-            if (job->thread.joinable())
-                job->thread.join();
+        for (auto& worker : workers)
+            worker.join();
+        workers.clear();
         jobs.clear();
     } };
 
@@ -147,15 +152,17 @@ void StemRenderer::render()
         job->file = stems[(size_t) job->stem].get();
     }
 
-    for (auto& job : jobs)
+    nextJob = 0;
+    workers.reserve ((size_t) voiceThreads);
+    for (size_t t = 0; t < std::min ((size_t) voiceThreads, jobs.size()); ++t)
     {
         try
         {
-            job->thread = std::thread ([this, &job = *job] { renderVoice (job); });
+            workers.emplace_back ([this] { renderVoices(); });
         }
         catch (const std::system_error&)
         {
-            // Rendered on this thread below instead.
+            break;
         }
     }
 
@@ -163,13 +170,12 @@ void StemRenderer::render()
     if (firstFailure > 0)
         writeOriginal (*stems[0], originalError);
 
-    for (auto& job : jobs)
-    {
-        if (job->thread.joinable())
-            job->thread.join();
-        else
-            renderVoice (*job);
-    }
+    // Without any thread of their own, the voices are rendered on this one.
+    if (workers.empty())
+        renderVoices();
+    for (auto& worker : workers)
+        worker.join();
+    workers.clear();
 
     if (threadShouldExit())
     {
@@ -212,6 +218,12 @@ void StemRenderer::render()
 
     if (errorMessage.isEmpty())
         progress = 1.0f;
+}
+
+void StemRenderer::renderVoices()
+{
+    for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
+        renderVoice (*jobs[j]);
 }
 
 void StemRenderer::renderVoice (VoiceJob& job)

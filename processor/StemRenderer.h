@@ -4,8 +4,10 @@
 
 #include "processor/HarmonySettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class StemFile;
@@ -13,13 +15,15 @@ class StemFile;
 // Renders one selected section into WAV stems on its own thread: the unprocessed
 // section, each enabled voice and their sum, each written as the blocks come out, so
 // that a long section needs no more memory than a short one. The voices are rendered side
-// by side, each on a thread of its own. The message thread fills the job and
+// by side on a few threads, each taking the next voice when it finishes one. The message thread fills the job and
 // clears the results only while the thread is not running; the results are written
 // before `finished` is raised and are read only after it.
 class StemRenderer : public juce::Thread
 {
 public:
-    StemRenderer();
+    // At most half the machine's cores render voices, so that a render leaves the host and
+    // the rest of the machine room.
+    explicit StemRenderer (int maxVoiceThreads = std::max (1, (int) std::thread::hardware_concurrency() / 2));
     ~StemRenderer() override;
 
     void run() override;
@@ -47,6 +51,7 @@ private:
     struct VoiceJob;
 
     void render();
+    void renderVoices();
     void renderVoice (VoiceJob& job);
     void writeOriginal (StemFile& file, juce::String& error);
     bool writeMix (StemFile& file);
@@ -54,9 +59,12 @@ private:
     void publishBlockProgress();
     void cancelRender();
 
-    // While a render runs: its voices, each on a thread of its own, and the first stem that
-    // failed (the stems from it on are dropped).
+    const int voiceThreads;
+
+    // While a render runs: its voices, the next one no thread has taken yet, and the first
+    // stem that failed (the stems from it on are dropped).
     std::vector<std::unique_ptr<VoiceJob>> jobs;
+    std::atomic<size_t> nextJob { 0 };
     std::atomic<int> firstFailure { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemRenderer)

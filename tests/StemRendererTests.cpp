@@ -210,6 +210,37 @@ TEST_F (StemRendererTest, TheCompleteStemIsTheSumOfTheVoiceStems)
         }
 }
 
+TEST_F (StemRendererTest, FewerThreadsThanVoicesRenderTheSameStems)
+{
+    const auto settings = settingsWithVoices ({ 0, 1, 2, 3, 4 });
+    render (sungSection (1, 48000.0, 0.3), settings);
+
+    for (const int threads : { 1, 2 })
+    {
+        SCOPED_TRACE (threads);
+        StemRenderer few (threads);
+        const auto fewFolder = home.documents().getChildFile ("Harmora").getChildFile ("poucas " + juce::String (threads));
+        few.start (sungSection (1, 48000.0, 0.3), 48000.0, settings, fewFolder);
+        ASSERT_TRUE (waitUntil ([&few] { return few.finished.load(); }));
+        ASSERT_TRUE (few.waitForThreadToExit (10000));
+
+        EXPECT_EQ (few.errorMessage, "");
+        EXPECT_EQ (few.progress.load(), 1.0f);
+        ASSERT_EQ (few.writtenFiles.size(), renderer.writtenFiles.size());
+        for (int f = 0; f < renderer.writtenFiles.size(); ++f)
+        {
+            const auto name = renderer.writtenFiles[f].getFileName();
+            ASSERT_EQ (few.writtenFiles[f].getFileName(), name);
+            const auto expected = readWav (renderer.writtenFiles[f]);
+            const auto got = readWav (few.writtenFiles[f]);
+            ASSERT_EQ (got.audio.getNumSamples(), expected.audio.getNumSamples()) << name;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < got.audio.getNumSamples(); ++i)
+                    ASSERT_EQ (got.audio.getSample (c, i), expected.audio.getSample (c, i)) << name << " " << c << " " << i;
+        }
+    }
+}
+
 TEST_F (StemRendererTest, WithoutHumanizeAVoiceStartsWhereTheSourceStarts)
 {
     // Silence, then a sung note: the voice's onset must not lag or lead by the shifter's delay.
