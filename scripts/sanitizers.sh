@@ -32,9 +32,10 @@ export TSAN_OPTIONS="suppressions=$work/tsan.supp:halt_on_error=1:second_deadloc
 excluded='FuzzRegressions\..*'
 # Under the thread sanitizer, which runs the signal processing ten times slower, also the
 # tests that wait for whole renders, past their bounds (the address sanitizer runs them),
-# and two update-check tests whose kept worker is still inside its request as the program
-# exits (the same report).
-thread_excluded="$excluded|StemRendererTest\.ALongSectionRendersWithinTheMemoryOfAShortOne|PanelTest\.APanelOpenedDuringARenderShowsNoProgressAndGetsTheProcessorsRefusals|UpdateCheckTest\.AppliesOnlyAcceptedAnswers|UpdateCheckTest\.AWorkerThatOutlastsTheWaitLeavesTheGoneCheckerAlone"
+# two update-check tests whose kept worker is still inside its request as the program
+# exits (the same report), and the external drag, whose steps on the shared display race
+# the slowed framework's answers (the other runs keep it).
+thread_excluded="$excluded|StemDragBox\.AnExternalDragRunsOncePerPressAndEndsSafelyAfterTheBoxIsGone|StemRendererTest\.ALongSectionRendersWithinTheMemoryOfAShortOne|PanelTest\.APanelOpenedDuringARenderShowsNoProgressAndGetsTheProcessorsRefusals|UpdateCheckTest\.AppliesOnlyAcceptedAnswers|UpdateCheckTest\.AWorkerThatOutlastsTheWaitLeavesTheGoneCheckerAlone"
 
 run() { # the sanitizer's build (asan or tsan), then more of ctest's arguments
     local sanitizer="$1" build="$root/build-$1"

@@ -63,8 +63,10 @@ juce::String XDragPeer::requestUriList (const std::function<void()>& pump) const
     XConvertSelection (d, selection, uriList, property, window, CurrentTime);
     XFlush (d);
 
+    // The answer comes when the drag's owner has read the request: on a loaded machine or
+    // under a sanitizer that can take seconds.
     XEvent event;
-    for (int attempt = 0; attempt < 500; ++attempt)
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < deadline;)
     {
         pump();
         if (XCheckTypedWindowEvent (d, window, SelectionNotify, &event))
